@@ -1,0 +1,118 @@
+#include "responsable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../io/console.h"
+#include "../io/fichier.h"
+
+const char CHEMIN_ARTICLES[] = "donnee/articles.txt";
+const char CHEMIN_MDP[] = "donnee/mdp.txt";
+
+int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique)
+{
+    FichierDonnees f;
+    if (!ouvrir_donnees(&f, CHEMIN_ARTICLES))
+        return 0;
+    int n = 0;
+    int ref;
+    float valeurs[3];
+    while (lire_enregistrement(&f, "dfff", &ref, valeurs)) {
+        if (n == tPhysique) {
+            signaler_plein(&f);
+            break;
+        }
+        tRef[n] = ref;
+        tPoids[n] = valeurs[0];
+        tVol[n] = valeurs[1];
+        tPrix[n] = valeurs[2];
+        n++;
+    }
+    fermer_donnees(&f, n);
+    return n;
+}
+
+int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
+{
+    std::string texte;
+    char ligne[256];
+    for (int i = 0; i < tLogique; i++) {
+        int n = snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n", tRef[i], tPoids[i], tVol[i], tPrix[i]);
+        texte.append(ligne, static_cast<size_t>(n));
+    }
+    if (ecrire_fichier_atomique(CHEMIN_ARTICLES, texte.data(), texte.size(), MODE_HERITE) != 0) {
+        erreur("\n Problème ouverture ficher\n");
+        return -1;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ password file
+
+static char decaler(char octet, int base, long long decalage)
+{
+    // The sum is wide enough never to overflow; the remainder keeps its sign.
+    long long r = (decalage + (octet - base)) % 26;
+    return static_cast<char>(base + r);
+}
+
+void chiffrementCesar(char *mdp, size_t longueur, int decalage)
+{
+    for (size_t i = 0; i < longueur; i++) {
+        signed char c = static_cast<signed char>(mdp[i]);
+        if (c >= 'a' && c <= 'z')
+            mdp[i] = decaler(c, 'a', decalage);
+        else if (c >= 'A' && c <= 'Z')
+            mdp[i] = decaler(c, 'A', decalage);
+    }
+}
+
+void dechiffrerCesar(char *texte, size_t longueur, int decalage)
+{
+    chiffrementCesar(texte, longueur, decalage);
+}
+
+int decodageMDP(char *mdpEnter, size_t longueur)
+{
+    std::string contenu;
+    if (lire_fichier_entier(CHEMIN_MDP, &contenu) != 0)
+        return -1;
+    Lecteur l;
+    lecteur_sur_memoire(&l, contenu.data(), contenu.size());
+    char chiffre[MDP_MAX];
+    size_t longueur_chiffre = 0;
+    int decalage = 0;
+    if (lecteur_mot(&l, chiffre, sizeof chiffre, &longueur_chiffre) != LECTURE_OK || longueur_chiffre > MDP_MAX ||
+        lecteur_entier(&l, &decalage) != LECTURE_OK)
+        return -1;
+    size_t garde = longueur < MDP_MAX ? longueur : MDP_MAX;
+    dechiffrerCesar(mdpEnter, garde, decalage);
+    if (longueur != longueur_chiffre || memcmp(mdpEnter, chiffre, garde) != 0)
+        return -2;
+    return 0;
+}
+
+int verifModifMDP(char *mdp, size_t longueur, const char *confirmMDP, size_t longueurConfirm, int decalage)
+{
+    if (longueur != longueurConfirm || memcmp(mdp, confirmMDP, longueur) != 0) {
+        erreur("\tLes mot de passe ne sont pas identiques !\n");
+        return -1;
+    }
+    return enregistrerMotDePasse(mdp, longueur, decalage);
+}
+
+int enregistrerMotDePasse(char *mdp, size_t longueur, int decalage)
+{
+    std::string texte(mdp, longueur);
+    chiffrementCesar(&texte[0], texte.size(), decalage);
+    char fin[32];
+    snprintf(fin, sizeof fin, " %d", decalage);
+    std::string contenu = texte + fin;
+    if (ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600) != 0) {
+        erreur("Erreur lors de l'ouverture du fichier.\n");
+        return -1;
+    }
+    memcpy(mdp, texte.data(), longueur);
+    return 0;
+}

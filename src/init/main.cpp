@@ -1,0 +1,59 @@
+// boutique-init: puts the first manager password in place, in the working
+// directory, before the first login. It never replaces an existing password.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../app/core_logic/responsable.h"
+#include "../app/io/console.h"
+
+static int refuser_init(const char *message)
+{
+    erreur("%s\n", message);
+    return 1;
+}
+
+static int initialiser(void)
+{
+    struct stat st;
+    if (lstat(CHEMIN_MDP, &st) == 0)
+        return refuser_init("Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.");
+    if (mkdir("donnee", 0777) != 0 && errno != EEXIST) {
+        erreur("Impossible de créer le dossier donnee : %s\n", strerror(errno));
+        return 1;
+    }
+    // One byte more than a password may hold, to tell a word that is too long.
+    char mdp[MDP_MAX + 1], confirmation[MDP_MAX + 1];
+    size_t longueur = 0, longueur_confirmation = 0;
+    sortie("Choisissez le mot de passe responsable (%zu caractères au plus) : ", MDP_MAX);
+    saisir_mot_secret(mdp, sizeof mdp, &longueur);
+    if (longueur > MDP_MAX)
+        return refuser_init("Mot de passe trop long : aucun mot de passe enregistré.");
+    sortie("Entrez à nouveau le mot de passe : ");
+    saisir_mot_secret(confirmation, sizeof confirmation, &longueur_confirmation);
+    if (longueur != longueur_confirmation || memcmp(mdp, confirmation, longueur) != 0)
+        return refuser_init("Les deux saisies diffèrent : aucun mot de passe enregistré.");
+    std::random_device hasard;
+    int decalage = static_cast<int>(hasard() % 26);
+    if (enregistrerMotDePasse(mdp, longueur, decalage) != 0)
+        return 1;
+    sortie("Mot de passe responsable enregistré dans donnee/mdp.txt.\n");
+    return 0;
+}
+
+int main(void)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    console_ouvrir(0, 1, 2);
+    int statut;
+    try {
+        statut = initialiser();
+    } catch (const FinDeSaisie &) {
+        statut = refuser_init("\nFin de la saisie : aucun mot de passe enregistré.");
+    }
+    console_vider();
+    return statut;
+}

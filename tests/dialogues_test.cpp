@@ -1,0 +1,227 @@
+// Runs the real binary on every dialogue case and compares, byte for byte,
+// its standard output, standard error, exit status and the files of donnee/.
+//
+// A case is a folder of tests/dialogues (see the README there). With the
+// environment variable BOUTIQUE_REGENERER set, the run writes what it got as
+// the expectation instead, for review before it is committed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lire(const fs::path &chemin)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+void ecrire(const fs::path &chemin, const std::string &texte)
+{
+    fs::create_directories(chemin.parent_path());
+    std::ofstream(chemin, std::ios::binary) << texte;
+}
+
+// What a folder holds: each path below it with its content; a folder is
+// listed with a trailing slash and a link with its target.
+std::map<std::string, std::string> inventaire(const fs::path &racine)
+{
+    std::map<std::string, std::string> contenu;
+    if (!fs::exists(fs::symlink_status(racine)))
+        return contenu;
+    for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
+        std::string nom = fs::relative(it->path(), racine).string();
+        if (it->is_symlink())
+            contenu[nom] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            contenu[nom + "/"] = "";
+        else
+            contenu[nom] = lire(it->path());
+    }
+    return contenu;
+}
+
+void copier(const fs::path &source, const fs::path &cible)
+{
+    if (fs::exists(source))
+        fs::copy(source, cible,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+}
+
+struct Conditions {
+    long limite_fichier = -1; // RLIMIT_FSIZE in bytes, -1 for none
+};
+
+Conditions lire_conditions(const fs::path &fichier)
+{
+    Conditions c;
+    std::istringstream lignes(lire(fichier));
+    std::string mot;
+    while (lignes >> mot)
+        if (mot == "limite_fichier")
+            lignes >> c.limite_fichier;
+    return c;
+}
+
+// Reads both pipes to their end, whichever the program writes first.
+void recueillir(int fd_sortie, int fd_erreur, std::string *sortie, std::string *erreur)
+{
+    struct pollfd fds[2] = {{fd_sortie, POLLIN, 0}, {fd_erreur, POLLIN, 0}};
+    std::string *cibles[2] = {sortie, erreur};
+    int ouverts = 2;
+    while (ouverts > 0) {
+        if (poll(fds, 2, -1) < 0)
+            break;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char bloc[65536];
+            ssize_t n = read(fds[i].fd, bloc, sizeof bloc);
+            if (n > 0) {
+                cibles[i]->append(bloc, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                ouverts--;
+            }
+        }
+    }
+}
+
+// Runs the program in `travail`, its output going to pipes (a file-size
+// limit then bears on its data files only), and returns its exit status
+// (128 + the signal when it was killed).
+int executer(const fs::path &travail, const fs::path &entree, std::string *sortie, std::string *erreur,
+             const Conditions &conditions)
+{
+    int tube_sortie[2], tube_erreur[2];
+    if (pipe(tube_sortie) != 0 || pipe(tube_erreur) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(fs::exists(entree) ? entree.c_str() : "/dev/null", O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(tube_sortie[1], 1) < 0 || dup2(tube_erreur[1], 2) < 0 ||
+            chdir(travail.c_str()) != 0)
+            _exit(126);
+        close(tube_sortie[0]);
+        close(tube_erreur[0]);
+        if (conditions.limite_fichier >= 0) {
+            struct rlimit r = {static_cast<rlim_t>(conditions.limite_fichier),
+                               static_cast<rlim_t>(conditions.limite_fichier)};
+            setrlimit(RLIMIT_FSIZE, &r);
+        }
+        alarm(60); // a program that hangs is killed, and the case fails
+        execl(BINAIRE_BOUTIQUE, "boutique", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(tube_sortie[1]);
+    close(tube_erreur[1]);
+    recueillir(tube_sortie[0], tube_erreur[0], sortie, erreur);
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+
+std::vector<std::string> lister_cas()
+{
+    std::vector<std::string> noms;
+    for (const auto &d : fs::directory_iterator(DOSSIER_CAS))
+        if (d.is_directory())
+            noms.push_back(d.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    return noms;
+}
+
+std::string nom_de_test(const testing::TestParamInfo<std::string> &info)
+{
+    std::string nom = info.param;
+    for (char &c : nom)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return nom;
+}
+
+class Dialogue : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        char modele[] = "/tmp/boutique-cas-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        racine = modele;
+    }
+    void TearDown() override { fs::remove_all(racine); }
+    fs::path racine;
+};
+
+TEST_P(Dialogue, SortiesEtFichiers)
+{
+    const fs::path cas = fs::path(DOSSIER_CAS) / GetParam();
+    const fs::path travail = racine / "travail";
+    fs::create_directories(travail);
+    if (fs::exists(cas / "base")) {
+        std::string base = lire(cas / "base");
+        base.erase(base.find_last_not_of(" \n") + 1);
+        copier(fs::path(DOSSIER_BASES) / base, travail);
+    }
+    copier(cas / "avant", travail);
+    fs::create_directories(travail / "donnee");
+    const auto avant = inventaire(travail / "donnee");
+
+    std::string sortie, erreur;
+    const int statut = executer(travail, cas / "entree", &sortie, &erreur, lire_conditions(cas / "conditions"));
+    const auto apres = inventaire(travail / "donnee");
+    const fs::path attendu = cas / "attendu";
+
+    if (getenv("BOUTIQUE_REGENERER")) {
+        ecrire(attendu / "sortie", sortie);
+        fs::remove(attendu / "erreur");
+        fs::remove(attendu / "statut");
+        fs::remove_all(attendu / "donnee");
+        if (!erreur.empty())
+            ecrire(attendu / "erreur", erreur);
+        if (statut != 0)
+            ecrire(attendu / "statut", std::to_string(statut) + "\n");
+        if (apres != avant) {
+            fs::create_directories(attendu / "donnee");
+            copier(travail / "donnee", attendu / "donnee");
+        }
+        return;
+    }
+
+    EXPECT_EQ(lire(attendu / "sortie"), sortie) << "sortie standard";
+    EXPECT_EQ(lire(attendu / "erreur"), erreur) << "erreur standard";
+    const std::string statut_attendu = lire(attendu / "statut");
+    EXPECT_EQ(statut_attendu.empty() ? 0 : std::stoi(statut_attendu), statut) << "statut de sortie";
+    // Without attendu/donnee the files must be exactly as they were before.
+    const auto fichiers_attendus = fs::exists(attendu / "donnee") ? inventaire(attendu / "donnee") : avant;
+    EXPECT_EQ(fichiers_attendus, apres) << "fichiers de donnee/";
+
+    // attendu/modes: lines "name octal-mode" for files whose permissions matter.
+    std::istringstream modes(lire(attendu / "modes"));
+    std::string nom, mode;
+    while (modes >> nom >> mode) {
+        struct stat st;
+        ASSERT_EQ(stat((travail / "donnee" / nom).c_str(), &st), 0) << nom;
+        EXPECT_EQ(std::stoi(mode, nullptr, 8), static_cast<int>(st.st_mode & 07777)) << "droits de " << nom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, Dialogue, testing::ValuesIn(lister_cas()), nom_de_test);
+
+} // namespace
