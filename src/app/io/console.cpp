@@ -131,7 +131,9 @@ static Lecture lecteur_reel(Lecteur *l, T *valeur, T (*convertir)(const char *, 
 {
     if (!lecteur_sauter_blancs(l))
         return LECTURE_FIN;
-    std::string texte = l->tampon.substr(l->pos, longueur_du_mot(l));
+    // Measuring the word may read more and move `pos`: measure first.
+    size_t longueur = longueur_du_mot(l);
+    std::string texte = l->tampon.substr(l->pos, longueur);
     char *fin = nullptr;
     T v = convertir(texte.c_str(), &fin);
     size_t n = static_cast<size_t>(fin - texte.c_str());
