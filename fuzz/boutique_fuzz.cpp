@@ -1,0 +1,219 @@
+// One fuzz input is one whole run of the program: the data files it finds in
+// donnee/ and the bytes of its standard input (framing in fuzz/README.md).
+// The run happens in-process in a scratch directory; afterwards every file the
+// run wrote must read back whole, and no temporary file may be left behind.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/core_logic/client.h"
+#include "app/core_logic/responsable.h"
+#include "app/io/console.h"
+#include "app/io/fichier.h"
+#include "main.h"
+
+namespace {
+
+const int NB_FICHIERS = 3;
+const char *const ENTETES[NB_FICHIERS] = {"=articles", "=client", "=mdp"};
+const char *const CHEMINS[NB_FICHIERS] = {CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_MDP};
+const char ENTETE_ENTREE[] = "=entree";
+
+struct Cas {
+    bool present[NB_FICHIERS];
+    std::string fichier[NB_FICHIERS];
+    std::string entree;
+};
+
+[[noreturn]] void echec(const char *format, const char *detail)
+{
+    fprintf(stderr, "fuzz: ");
+    fprintf(stderr, format, detail);
+    fprintf(stderr, "\n");
+    abort();
+}
+
+// Splits the input at its header lines. Bytes before the first header, and
+// those of every "=entree" section, are standard input.
+void decouper(const uint8_t *octets, size_t taille, Cas *cas)
+{
+    std::string *courant = &cas->entree;
+    const char *p = reinterpret_cast<const char *>(octets);
+    const char *fin = p + taille;
+    while (p < fin) {
+        const char *nl = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(fin - p)));
+        const char *bout = nl ? nl + 1 : fin;
+        std::string ligne(p, static_cast<size_t>((nl ? nl : fin) - p));
+        std::string *suivant = nullptr;
+        if (ligne == ENTETE_ENTREE)
+            suivant = &cas->entree;
+        for (int i = 0; i < NB_FICHIERS; i++)
+            if (ligne == ENTETES[i]) {
+                cas->present[i] = true;
+                suivant = &cas->fichier[i];
+            }
+        if (suivant)
+            courant = suivant;
+        else
+            courant->append(p, static_cast<size_t>(bout - p));
+        p = bout;
+    }
+}
+
+void ecrire(const char *chemin, const std::string &contenu)
+{
+    int fd = open(chemin, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || write(fd, contenu.data(), contenu.size()) != static_cast<ssize_t>(contenu.size()) || close(fd) != 0)
+        echec("écriture de %s impossible", chemin);
+}
+
+void vider_dossier(const char *dossier)
+{
+    DIR *d = opendir(dossier);
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        std::string chemin = std::string(dossier) + "/" + e->d_name;
+        struct stat st;
+        if (lstat(chemin.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            vider_dossier(chemin.c_str());
+            rmdir(chemin.c_str());
+        } else {
+            unlink(chemin.c_str());
+        }
+    }
+    closedir(d);
+}
+
+// The scratch directory lives on a memory file system when there is one: the
+// saves sync every file they write.
+const char *dossier_de_travail()
+{
+    static std::string dossier;
+    if (dossier.empty()) {
+        struct stat st;
+        std::string modele = (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
+        modele += "/boutique-fuzz-XXXXXX";
+        if (!mkdtemp(&modele[0]))
+            echec("mkdtemp : %s", strerror(errno));
+        dossier = modele;
+    }
+    return dossier.c_str();
+}
+
+bool contient_sans_casse(const std::string &texte, const char *mot)
+{
+    size_t n = strlen(mot);
+    for (size_t i = 0; i + n <= texte.size(); i++)
+        if (strncasecmp(texte.data() + i, mot, n) == 0)
+            return true;
+    return false;
+}
+
+// Loads a file the run wrote, with standard error caught: any report means it
+// did not load whole. The same tables saved again must give the same bytes.
+void verifier_relecture(int i, const std::string &ecrit)
+{
+    if (contient_sans_casse(ecrit, "nan") || contient_sans_casse(ecrit, "inf"))
+        echec("montant non fini écrit dans %s", CHEMINS[i]);
+    int capture = memfd_create("erreurs", 0);
+    int nul = open("/dev/null", O_RDWR);
+    if (capture < 0 || nul < 0)
+        echec("%s", "descripteurs de vérification indisponibles");
+    console_ouvrir(nul, nul, capture);
+    int tRef[CAPACITE], tSus[CAPACITE];
+    float tPoids[CAPACITE], tVol[CAPACITE], tPrix[CAPACITE];
+    int n = 0;
+    if (i == 0) {
+        n = chargementArticles(tRef, tPoids, tVol, tPrix, CAPACITE);
+        if (n >= 0 && n <= CAPACITE)
+            sauvegardArticles(tRef, tPoids, tVol, tPrix, n);
+    } else {
+        n = charger_clients(tRef, tPrix, tSus, CAPACITE);
+        if (n >= 0 && n <= CAPACITE)
+            sauvegarde_clients(tRef, tPrix, tSus, n);
+    }
+    console_vider();
+    struct stat st;
+    if (fstat(capture, &st) != 0 || st.st_size != 0)
+        echec("%s ne se relit pas en entier", CHEMINS[i]);
+    if (n < 0 || n > CAPACITE)
+        echec("nombre d'enregistrements hors limites dans %s", CHEMINS[i]);
+    std::string reecrit;
+    if (lire_fichier_entier(CHEMINS[i], &reecrit) != 0 || reecrit != ecrit)
+        echec("%s ne se relit pas tel qu'il a été écrit", CHEMINS[i]);
+    close(capture);
+    close(nul);
+}
+
+void verifier_mdp()
+{
+    char mot[] = "x";
+    if (decodageMDP(mot, 1) == -1)
+        echec("%s écrit mais illisible", CHEMIN_MDP);
+}
+
+void verifier_sans_temporaire()
+{
+    DIR *d = opendir("donnee");
+    if (!d)
+        echec("%s", "donnee/ a disparu");
+    while (struct dirent *e = readdir(d))
+        if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            echec("fichier temporaire laissé : donnee/%s", e->d_name);
+    closedir(d);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
+{
+    Cas cas = {};
+    decouper(octets, taille, &cas);
+
+    int retour = open(".", O_RDONLY | O_DIRECTORY);
+    if (retour < 0 || chdir(dossier_de_travail()) != 0)
+        echec("%s", "dossier de travail inaccessible");
+    vider_dossier(".");
+    mkdir("donnee", 0700);
+    for (int i = 0; i < NB_FICHIERS; i++)
+        if (cas.present[i])
+            ecrire(CHEMINS[i], cas.fichier[i]);
+
+    int nul = open("/dev/null", O_RDWR);
+    console_ouvrir(nul, nul, nul);
+    console_entree_memoire(cas.entree.data(), cas.entree.size());
+    if (boutique() != 0)
+        echec("%s", "statut de sortie non nul");
+    console_fermer();
+    close(nul);
+
+    verifier_sans_temporaire();
+    for (int i = 0; i < NB_FICHIERS; i++) {
+        std::string apres;
+        if (lire_fichier_entier(CHEMINS[i], &apres) != 0)
+            continue;
+        if (cas.present[i] && apres == cas.fichier[i])
+            continue; // not written by this run
+        if (i == 2)
+            verifier_mdp();
+        else
+            verifier_relecture(i, apres);
+    }
+    console_fermer();
+
+    if (fchdir(retour) != 0)
+        echec("%s", "retour au dossier de départ impossible");
+    close(retour);
+    return 0;
+}
