@@ -1,0 +1,195 @@
+#include "commun.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+const char MESSAGE_FIN[] = "\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n";
+
+const std::vector<Session> &sessions()
+{
+    static const std::vector<Session> liste = {
+        // A register written by hand, so that the save changes its bytes.
+        {"client_liste", "petit", {{"client.txt", "12 10 0\r\n4 3.456 1\n30 0 0   \n"}}, "2\n12\n0\n3.5\n20\n2\n9{d}\n"},
+        {"client_budget_et_erreurs", "petit", {{"client.txt", "12 10 0\n4 3.456 1\n30 0 0\n"}},
+         "x\n2\n7\n4\n1\n25.50\n0\n2.5\n1e3\n2\n2 9{d}\n"},
+    };
+    return liste;
+}
+
+void PrintTo(const Session &s, std::ostream *os) { *os << s.nom; }
+
+Entree preparer(const Session &s)
+{
+    Entree e;
+    for (const char *p = s.entree; *p; p++) {
+        if (p[0] == '{' && (p[1] == 'd' || p[1] == 'm') && p[2] == '}') {
+            (p[1] == 'd' ? e.donnees : e.mdp) = static_cast<long>(e.octets.size());
+            p += 2;
+            continue;
+        }
+        e.octets += *p;
+    }
+    return e;
+}
+
+std::string lire(const fs::path &chemin)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+void ecrire(const fs::path &chemin, const std::string &texte)
+{
+    fs::create_directories(chemin.parent_path());
+    std::ofstream(chemin, std::ios::binary) << texte;
+}
+
+Inventaire inventaire(const fs::path &dossier)
+{
+    Inventaire inv;
+    if (!fs::exists(fs::symlink_status(dossier)))
+        return inv;
+    for (const auto &e : fs::directory_iterator(dossier)) {
+        std::string nom = e.path().filename().string();
+        if (e.is_symlink())
+            inv[nom] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory())
+            inv[nom] = "<dossier>";
+        else
+            inv[nom] = lire(e.path());
+    }
+    return inv;
+}
+
+bool temporaire_laisse(const Inventaire &inv)
+{
+    for (const auto &f : inv)
+        if (f.first[0] == '.')
+            return true;
+    return false;
+}
+
+Dossier::Dossier()
+{
+    char modele[] = "/tmp/boutique-fautes-XXXXXX";
+    if (!mkdtemp(modele))
+        abort();
+    racine = modele;
+}
+
+Dossier::~Dossier() { fs::remove_all(racine); }
+
+void Dossier::installer(const Session &s)
+{
+    fs::remove_all(travail());
+    fs::create_directories(donnee());
+    if (*s.base)
+        fs::copy(fs::path(DOSSIER_BASES) / s.base, travail(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const auto &f : s.fichiers)
+        ecrire(donnee() / f.first, f.second);
+}
+
+void Dossier::installer(const Inventaire &inv)
+{
+    fs::remove_all(travail());
+    fs::create_directories(donnee());
+    for (const auto &f : inv) {
+        if (f.second == "<dossier>")
+            fs::create_directory(donnee() / f.first);
+        else if (f.second.rfind("-> ", 0) == 0)
+            fs::create_symlink(f.second.substr(3), donnee() / f.first);
+        else
+            ecrire(donnee() / f.first, f.second);
+    }
+}
+
+// Reads both pipes to their end, whichever the program writes first.
+static void recueillir(int fd_sortie, int fd_erreur, std::string *sortie, std::string *erreur)
+{
+    struct pollfd fds[2] = {{fd_sortie, POLLIN, 0}, {fd_erreur, POLLIN, 0}};
+    std::string *cibles[2] = {sortie, erreur};
+    int ouverts = 2;
+    while (ouverts > 0) {
+        if (poll(fds, 2, -1) < 0)
+            break;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char bloc[65536];
+            ssize_t n = read(fds[i].fd, bloc, sizeof bloc);
+            if (n > 0) {
+                cibles[i]->append(bloc, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                ouverts--;
+            }
+        }
+    }
+}
+
+// The output goes to pipes, so that a file-size limit bears on the data
+// files alone.
+Resultat Dossier::executer(const std::string &entree, const Options &options)
+{
+    Resultat r;
+    const fs::path fichier_entree = racine / "entree";
+    ecrire(fichier_entree, entree);
+    std::vector<std::string> arguments = options.prefixe;
+    arguments.push_back(BINAIRE_BOUTIQUE);
+    std::vector<char *> argv;
+    for (std::string &a : arguments)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    int tube_sortie[2], tube_erreur[2];
+    if (pipe(tube_sortie) != 0 || pipe(tube_erreur) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(fichier_entree.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(tube_sortie[1], 1) < 0 || dup2(tube_erreur[1], 2) < 0 ||
+            chdir(travail().c_str()) != 0)
+            _exit(126);
+        close(tube_sortie[0]);
+        close(tube_erreur[0]);
+        if (options.limite_fichier >= 0) {
+            struct rlimit lim = {static_cast<rlim_t>(options.limite_fichier),
+                                 static_cast<rlim_t>(options.limite_fichier)};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        alarm(60); // a program that hangs is killed, and the case fails
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(tube_sortie[1]);
+    close(tube_erreur[1]);
+    recueillir(tube_sortie[0], tube_erreur[0], &r.sortie, &r.erreur);
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    return r;
+}
+
+bool strace_utilisable(std::string *raison)
+{
+    static int etat = -1;
+    static std::string pourquoi;
+    if (etat < 0) {
+        int s = system("strace -o /dev/null -qq true >/dev/null 2>&1");
+        etat = (s == 0) ? 1 : 0;
+        if (!etat)
+            pourquoi = "strace est absent ou ne peut pas tracer ici (ptrace refusé)";
+    }
+    *raison = pourquoi;
+    return etat == 1;
+}

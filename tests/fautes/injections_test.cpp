@@ -1,0 +1,400 @@
+// Faults injected into the real binary with strace: each system call of each
+// save fails in turn, or the program is killed there; a file-size limit; and
+// failures to read the data files. The former file must stay whole, no
+// temporary file may be left or read, and the dialogue must go on as it says.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "commun.h"
+
+namespace {
+
+struct Appel {
+    std::string nom;
+    std::string ligne;
+    int rang; // 1 for the first call of that name in the run
+};
+
+// One save as the trace shows it: from the creation of its temporary file to
+// the close of the directory synced after the rename.
+struct Sauvegarde {
+    std::string fichier; // name in donnee/, e.g. "client.txt"
+    size_t debut, renommage, fin;
+};
+
+std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
+{
+    const fs::path journal = d.chemin() / "trace";
+    Options o;
+    o.prefixe = {"strace", "-o", journal.string(), "-qq", "-s", "256", "-e", "signal=none"};
+    *r = d.executer(entree, o);
+    std::vector<Appel> appels;
+    std::map<std::string, int> rangs;
+    std::istringstream lignes(lire(journal));
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        size_t par = ligne.find('(');
+        if (par == std::string::npos || ligne[0] == '+' || ligne[0] == '-')
+            continue;
+        std::string nom = ligne.substr(0, par);
+        appels.push_back({nom, ligne, ++rangs[nom]});
+    }
+    return appels;
+}
+
+int descripteur_rendu(const std::string &ligne)
+{
+    size_t egal = ligne.rfind("= ");
+    return egal == std::string::npos ? -1 : atoi(ligne.c_str() + egal + 2);
+}
+
+std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
+{
+    std::vector<Sauvegarde> liste;
+    for (size_t i = 0; i < appels.size(); i++) {
+        const std::string &l = appels[i].ligne;
+        size_t p = l.find("\"donnee/.");
+        if (appels[i].nom != "openat" || p == std::string::npos || l.find("O_EXCL") == std::string::npos)
+            continue;
+        const std::string temporaire = l.substr(p + 1, l.find('"', p + 1) - p - 1);
+        Sauvegarde s = {temporaire.substr(8, temporaire.find(".tmp.") - 8), i, 0, 0};
+        size_t j = i + 1;
+        while (j < appels.size() && !(appels[j].nom == "rename" && appels[j].ligne.find(temporaire) != std::string::npos))
+            j++;
+        s.renommage = j;
+        while (j < appels.size() && !(appels[j].nom == "openat" && appels[j].ligne.find("O_DIRECTORY") != std::string::npos))
+            j++;
+        int dossier = j < appels.size() ? descripteur_rendu(appels[j].ligne) : -1;
+        while (j < appels.size() && appels[j].ligne.rfind("close(" + std::to_string(dossier) + ")", 0) != 0)
+            j++;
+        s.fin = j;
+        if (s.fin < appels.size())
+            liste.push_back(s);
+    }
+    return liste;
+}
+
+// The errno each kind of call is made to fail with.
+int erreur_pour(const std::string &nom)
+{
+    static const std::map<std::string, int> table = {
+        {"openat", EACCES}, {"fchmod", EPERM}, {"write", ENOSPC}, {"fsync", EIO}, {"close", EIO}, {"rename", EXDEV}};
+    auto it = table.find(nom);
+    return it == table.end() ? EIO : it->second;
+}
+
+bool remplacer(std::string *texte, const std::string &ancien, const std::string &nouveau)
+{
+    size_t p = texte->find(ancien);
+    if (p == std::string::npos)
+        return false;
+    texte->replace(p, ancien.size(), nouveau);
+    return true;
+}
+
+// What the dialogue becomes when the save of `fichier` fails with `err`:
+// the messages that go to standard error (in the order they are written) and
+// the change of standard output.
+struct Echec {
+    std::vector<std::string> erreurs;
+    std::string ligne_reussite, ligne_echec;
+};
+
+Echec echec_de(const std::string &fichier, int err, const Resultat &normal)
+{
+    Echec e;
+    const bool quitte_responsable = normal.sortie.find("Sauvegarde des articles effectuée.\n") != std::string::npos;
+    if (fichier == "client.txt") {
+        e.erreurs.push_back(std::string("fopen: ") + strerror(err) + "\n");
+        if (quitte_responsable) {
+            e.erreurs.push_back("Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n");
+            e.ligne_reussite = "Sauvegarde des clients effectuée.\n";
+        }
+    } else if (fichier == "articles.txt") {
+        e.erreurs.push_back("\n Problème ouverture ficher\n");
+        e.erreurs.push_back("Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n");
+        e.ligne_reussite = "Sauvegarde des articles effectuée.\n";
+    } else if (fichier == "mdp.txt") {
+        e.erreurs.push_back("Erreur lors de l'ouverture du fichier.\n");
+        e.ligne_reussite = "\t Mot de passe modifié !\n";
+        e.ligne_echec = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
+    }
+    return e;
+}
+
+// Checks a run whose save of `fichier` failed against the normal run.
+void verifier_echec(const std::string &fichier, int err, const Resultat &normal, const Resultat &r)
+{
+    EXPECT_EQ(0, r.statut);
+    if (fichier.size() > 4 && fichier.compare(fichier.size() - 4, 4, ".bak") == 0) {
+        std::string erreur = normal.erreur;
+        EXPECT_TRUE(remplacer(&erreur, "; fichier complet copié dans donnee/" + fichier,
+                              "; la copie dans donnee/" + fichier + " a échoué"));
+        EXPECT_EQ(erreur, r.erreur);
+        EXPECT_EQ(normal.sortie, r.sortie);
+        return;
+    }
+    const Echec e = echec_de(fichier, err, normal);
+    ASSERT_FALSE(e.erreurs.empty()) << "sauvegarde inconnue : " << fichier;
+    std::string reste = r.erreur;
+    size_t depuis = 0;
+    for (const std::string &m : e.erreurs) {
+        size_t p = reste.find(m, depuis);
+        ASSERT_NE(std::string::npos, p) << "message attendu : " << m << "\nreçu : " << r.erreur;
+        reste.erase(p, m.size());
+        depuis = p;
+    }
+    EXPECT_EQ(normal.erreur, reste) << r.erreur;
+    std::string sortie = normal.sortie;
+    EXPECT_TRUE(remplacer(&sortie, e.ligne_reussite, e.ligne_echec));
+    EXPECT_EQ(sortie, r.sortie);
+}
+
+Inventaire sans_temporaires(Inventaire inv)
+{
+    for (auto it = inv.begin(); it != inv.end();)
+        it = it->first[0] == '.' ? inv.erase(it) : std::next(it);
+    return inv;
+}
+
+// The donnee/ expected when the save of `fichier` did not happen: the final
+// state with that one file as it was before.
+Inventaire sans_sauvegarde(Inventaire final_, const Inventaire &avant, const std::string &fichier)
+{
+    auto it = avant.find(fichier);
+    if (it == avant.end())
+        final_.erase(fichier);
+    else
+        final_[fichier] = it->second;
+    return final_;
+}
+
+class Injection : public testing::TestWithParam<Session> {
+protected:
+    void SetUp() override
+    {
+        std::string raison;
+        if (!strace_utilisable(&raison))
+            GTEST_SKIP() << raison;
+        entree = preparer(GetParam()).octets;
+        d.installer(GetParam());
+        avant = inventaire(d.donnee());
+        appels = tracer(d, entree, &normal);
+        final_ = inventaire(d.donnee());
+        ASSERT_EQ(0, normal.statut) << normal.erreur;
+        liste = sauvegardes(appels);
+        ASSERT_FALSE(liste.empty()) << "aucune sauvegarde dans la trace";
+    }
+
+    Resultat injecter(const Appel &a, const std::string &effet)
+    {
+        d.installer(avant);
+        Options o;
+        o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e",
+                     "inject=" + a.nom + ":" + effet + ":when=" + std::to_string(a.rang)};
+        return d.executer(entree, o);
+    }
+
+    Dossier d;
+    std::string entree;
+    Inventaire avant, final_;
+    Resultat normal;
+    std::vector<Appel> appels;
+    std::vector<Sauvegarde> liste;
+};
+
+TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
+{
+    for (const Sauvegarde &s : liste) {
+        for (size_t i = s.debut; i <= s.fin && !HasFailure(); i++) {
+            const Appel &a = appels[i];
+            const int err = erreur_pour(a.nom);
+            SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
+            const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
+            const Inventaire apres = inventaire(d.donnee());
+            EXPECT_FALSE(temporaire_laisse(apres));
+            if (i <= s.renommage) {
+                verifier_echec(s.fichier, err, normal, r);
+                EXPECT_EQ(sans_sauvegarde(final_, avant, s.fichier), apres);
+            } else {
+                // The file is in place; syncing its folder is a best effort.
+                EXPECT_EQ(normal.statut, r.statut);
+                EXPECT_EQ(normal.sortie, r.sortie);
+                EXPECT_EQ(normal.erreur, r.erreur);
+                EXPECT_EQ(final_, apres);
+            }
+        }
+    }
+}
+
+TEST_P(Injection, TueePendantChaqueSauvegarde)
+{
+    for (const Sauvegarde &s : liste) {
+        for (size_t i = s.debut; i <= s.fin + 1 && i < appels.size() && !HasFailure(); i++) {
+            const Appel &a = appels[i];
+            SCOPED_TRACE(s.fichier + " : tuée en entrant dans " + a.ligne);
+            const Resultat r = injecter(a, "signal=KILL");
+            EXPECT_EQ(128 + SIGKILL, r.statut);
+            const Inventaire apres = inventaire(d.donnee());
+            // Each data file is whole: as before, or as the save made it.
+            for (const auto &f : sans_temporaires(apres)) {
+                auto ancien = avant.find(f.first);
+                auto nouveau = final_.find(f.first);
+                EXPECT_TRUE((ancien != avant.end() && ancien->second == f.second) ||
+                            (nouveau != final_.end() && nouveau->second == f.second))
+                    << f.first << " mélangé : " << f.second;
+            }
+            const Inventaire &source = i <= s.renommage ? avant : final_;
+            auto attendu = source.find(s.fichier);
+            auto obtenu = apres.find(s.fichier);
+            ASSERT_EQ(attendu == source.end(), obtenu == apres.end()) << s.fichier;
+            if (attendu != source.end()) {
+                EXPECT_EQ(attendu->second, obtenu->second) << s.fichier;
+            }
+
+            // A leftover temporary file is not data: the next run goes as it
+            // goes without it, and leaves it as it is.
+            const Inventaire tue = apres;
+            d.installer(tue);
+            const Resultat suite = d.executer(entree);
+            const Inventaire apres_suite = inventaire(d.donnee());
+            d.installer(sans_temporaires(tue));
+            const Resultat temoin = d.executer(entree);
+            EXPECT_EQ(temoin.statut, suite.statut);
+            EXPECT_EQ(temoin.sortie, suite.sortie);
+            EXPECT_EQ(temoin.erreur, suite.erreur);
+            EXPECT_EQ(inventaire(d.donnee()), sans_temporaires(apres_suite));
+            for (const auto &f : tue) {
+                if (f.first[0] == '.') {
+                    EXPECT_EQ(f.second, apres_suite.at(f.first)) << "temporaire " << f.first << " touché";
+                }
+            }
+        }
+    }
+}
+
+TEST_P(Injection, LimiteDeTailleDeFichier)
+{
+    // Every save whose file would pass the limit fails; the others succeed.
+    std::set<long> limites = {0};
+    for (const Sauvegarde &s : liste) {
+        long taille = static_cast<long>(final_.count(s.fichier) ? final_.at(s.fichier).size() : 0);
+        limites.insert(taille);
+        if (taille > 0)
+            limites.insert(taille - 1);
+    }
+    for (long limite : limites) {
+        SCOPED_TRACE("limite de " + std::to_string(limite) + " octets");
+        d.installer(avant);
+        Options o;
+        o.limite_fichier = limite;
+        const Resultat r = d.executer(entree, o);
+        Inventaire attendu = final_;
+        std::vector<std::string> echoues;
+        for (const Sauvegarde &s : liste)
+            if (final_.count(s.fichier) && static_cast<long>(final_.at(s.fichier).size()) > limite) {
+                attendu = sans_sauvegarde(attendu, avant, s.fichier);
+                echoues.push_back(s.fichier);
+            }
+        EXPECT_EQ(attendu, inventaire(d.donnee()));
+        if (echoues.size() == 1) {
+            verifier_echec(echoues[0], EFBIG, normal, r);
+        } else if (echoues.empty()) {
+            EXPECT_EQ(normal.sortie, r.sortie);
+            EXPECT_EQ(normal.erreur, r.erreur);
+        } else {
+            EXPECT_EQ(0, r.statut);
+            for (const std::string &f : echoues)
+                for (const std::string &m : echec_de(f, EFBIG, normal).erreurs)
+                    EXPECT_NE(std::string::npos, r.erreur.find(m)) << m;
+        }
+    }
+}
+
+std::string nom_de(const testing::TestParamInfo<Session> &info) { return info.param.nom; }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Injection, testing::ValuesIn(sessions()), nom_de);
+
+// A data file that cannot be read: its open or its first read fails.
+struct CasLecture {
+    const char *fichier;
+    const char *appel; // "openat" or "read"
+    int err;
+};
+
+class LectureImpossible : public testing::TestWithParam<CasLecture> {};
+
+TEST_P(LectureImpossible, CommeUnFichierAbsent)
+{
+    std::string raison;
+    if (!strace_utilisable(&raison))
+        GTEST_SKIP() << raison;
+    const CasLecture &c = GetParam();
+    const Session &session = sessions().front();
+    const std::string entree = preparer(session).octets;
+    Dossier d;
+    d.installer(session);
+    const Inventaire avant = inventaire(d.donnee());
+    Resultat normal;
+    const std::vector<Appel> appels = tracer(d, entree, &normal);
+
+    // The call to fail: the open of the file for reading, or the first read
+    // on the descriptor it gave.
+    const Appel *cible = nullptr;
+    for (size_t i = 0; i < appels.size() && !cible; i++) {
+        if (appels[i].nom != "openat" ||
+            appels[i].ligne.find("\"donnee/" + std::string(c.fichier) + "\", O_RDONLY") == std::string::npos)
+            continue;
+        if (std::string(c.appel) == "openat") {
+            cible = &appels[i];
+            break;
+        }
+        const std::string debut = "read(" + std::to_string(descripteur_rendu(appels[i].ligne)) + ",";
+        for (size_t j = i + 1; j < appels.size() && !cible; j++)
+            if (appels[j].ligne.rfind(debut, 0) == 0)
+                cible = &appels[j];
+    }
+    ASSERT_NE(nullptr, cible) << "lecture de " << c.fichier << " absente de la trace";
+
+    // The same session with the file missing is the reference.
+    Inventaire sans_fichier = avant;
+    sans_fichier.erase(c.fichier);
+    d.installer(sans_fichier);
+    const Resultat temoin = d.executer(entree);
+    Inventaire attendu = inventaire(d.donnee());
+    attendu[c.fichier] = avant.at(c.fichier);
+    std::string erreur = temoin.erreur;
+    ASSERT_TRUE(remplacer(&erreur, std::string("fopen: ") + strerror(ENOENT) + "\n",
+                          std::string("fopen: ") + strerror(c.err) + "\n"));
+
+    d.installer(avant);
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e",
+                 "inject=" + cible->nom + ":error=" + strerrorname_np(c.err) + ":when=" + std::to_string(cible->rang)};
+    const Resultat r = d.executer(entree, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(temoin.sortie, r.sortie);
+    EXPECT_EQ(erreur, r.erreur);
+    EXPECT_EQ(attendu, inventaire(d.donnee()));
+}
+
+const CasLecture cas_lecture[] = {
+    {"articles.txt", "openat", ENOENT}, {"articles.txt", "openat", EACCES}, {"articles.txt", "read", EIO},
+    {"articles.txt", "read", EISDIR},   {"client.txt", "openat", EACCES},   {"client.txt", "read", EIO},
+};
+
+std::string nom_lecture(const testing::TestParamInfo<CasLecture> &info)
+{
+    std::string nom = std::string(info.param.fichier) + "_" + info.param.appel + "_" + strerrorname_np(info.param.err);
+    for (char &ch : nom)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return nom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fichiers, LectureImpossible, testing::ValuesIn(cas_lecture), nom_lecture);
+
+} // namespace
