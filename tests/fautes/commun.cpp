@@ -18,6 +18,9 @@ const std::vector<Session> &sessions()
         {"client_liste", "petit", {{"client.txt", "12 10 0\r\n4 3.456 1\n30 0 0   \n"}}, "2\n12\n0\n3.5\n20\n2\n9{d}\n"},
         {"client_budget_et_erreurs", "petit", {{"client.txt", "12 10 0\n4 3.456 1\n30 0 0\n"}},
          "x\n2\n7\n4\n1\n25.50\n0\n2.5\n1e3\n2\n2 9{d}\n"},
+        // The load stops at the third record and copies the file aside.
+        {"client_chargement_partiel", "petit", {{"client.txt", "12 10 0\n4 3.456 1\n30 x 0\n7 1 1\n"}},
+         "2{b}\n12\n1\n100\n50\n50\n2\n9{d}\n"},
     };
     return liste;
 }
@@ -28,8 +31,8 @@ Entree preparer(const Session &s)
 {
     Entree e;
     for (const char *p = s.entree; *p; p++) {
-        if (p[0] == '{' && (p[1] == 'd' || p[1] == 'm') && p[2] == '}') {
-            (p[1] == 'd' ? e.donnees : e.mdp) = static_cast<long>(e.octets.size());
+        if (p[0] == '{' && (p[1] == 'd' || p[1] == 'm' || p[1] == 'b') && p[2] == '}') {
+            (p[1] == 'd' ? e.donnees : p[1] == 'm' ? e.mdp : e.secours) = static_cast<long>(e.octets.size());
             p += 2;
             continue;
         }

@@ -12,8 +12,9 @@
 namespace fs = std::filesystem;
 
 // A complete session. In `entree`, "{d}" marks where the data files are
-// written (after the token whose read leads to the save) and "{m}" where the
-// password file is; the marks are not part of standard input.
+// written (after the token whose read leads to the save), "{m}" where the
+// password file is and "{b}" where the loads copy a file they could not read
+// whole to its backup; the marks are not part of standard input.
 struct Session {
     const char *nom;
     const char *base; // a folder of tests/donnees, or "" for none
@@ -29,6 +30,7 @@ struct Entree {
     std::string octets;
     long donnees = -1; // offset of "{d}", -1 when there is none
     long mdp = -1;
+    long secours = -1;
 };
 Entree preparer(const Session &s);
 

@@ -29,7 +29,8 @@ Inventaire attendu_apres(const Inventaire &avant, const Inventaire &final_, cons
         noms.insert(f.first);
     Inventaire attendu;
     for (const std::string &nom : noms) {
-        long marque = nom == "mdp.txt" ? e.mdp : e.donnees;
+        const bool copie = nom.size() > 4 && nom.compare(nom.size() - 4, 4, ".bak") == 0;
+        long marque = nom == "mdp.txt" ? e.mdp : copie ? e.secours : e.donnees;
         const Inventaire &source = (marque >= 0 && coupure >= marque) ? final_ : avant;
         auto it = source.find(nom);
         if (it != source.end())
