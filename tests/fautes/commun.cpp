@@ -170,6 +170,12 @@ Resultat Dossier::executer(const std::string &entree, const Options &options)
                                  static_cast<rlim_t>(options.limite_fichier)};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
+        if (!options.prefixe.empty()) {
+            // The leak checker cannot run under ptrace; the other checks can.
+            const char *asan = getenv("ASAN_OPTIONS");
+            std::string options_asan = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+            setenv("ASAN_OPTIONS", options_asan.c_str(), 1);
+        }
         alarm(60); // a program that hangs is killed, and the case fails
         execvp(argv[0], argv.data());
         _exit(127);
