@@ -43,8 +43,10 @@ int boutique(void)
 #ifndef BOUTIQUE_SANS_MAIN
 int main(void)
 {
-    // A file-size limit must make a save fail, not kill the program.
+    // A file-size limit must make a save fail, not kill the program; output
+    // that nobody reads any more (a closed pipe) is dropped, not fatal.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     console_ouvrir(0, 1, 2);
     return boutique();
 }
