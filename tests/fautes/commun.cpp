@@ -120,7 +120,7 @@ static void recueillir(int fd_sortie, int fd_erreur, std::string *sortie, std::s
 {
     struct pollfd fds[2] = {{fd_sortie, POLLIN, 0}, {fd_erreur, POLLIN, 0}};
     std::string *cibles[2] = {sortie, erreur};
-    int ouverts = 2;
+    int ouverts = (fd_sortie >= 0) + (fd_erreur >= 0);
     while (ouverts > 0) {
         if (poll(fds, 2, -1) < 0)
             break;
@@ -182,6 +182,10 @@ Resultat Dossier::executer(const std::string &entree, const Options &options)
     }
     close(tube_sortie[1]);
     close(tube_erreur[1]);
+    if (options.sortie_fermee) {
+        close(tube_sortie[0]);
+        tube_sortie[0] = -1;
+    }
     recueillir(tube_sortie[0], tube_erreur[0], &r.sortie, &r.erreur);
     int statut = 0;
     waitpid(pid, &statut, 0);

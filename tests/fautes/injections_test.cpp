@@ -398,3 +398,26 @@ std::string nom_lecture(const testing::TestParamInfo<CasLecture> &info)
 INSTANTIATE_TEST_SUITE_P(Fichiers, LectureImpossible, testing::ValuesIn(cas_lecture), nom_lecture);
 
 } // namespace
+
+namespace {
+
+// Output that nobody reads (a pipe closed at its other end) is dropped: the
+// session still reaches its save and ends normally.
+TEST(SortieFermee, LaSessionVaJusquaSaSauvegarde)
+{
+    const Session &session = sessions().front();
+    const std::string entree = preparer(session).octets;
+    Dossier d;
+    d.installer(session);
+    const Resultat normal = d.executer(entree);
+    const Inventaire final_ = inventaire(d.donnee());
+    d.installer(session);
+    Options o;
+    o.sortie_fermee = true;
+    const Resultat r = d.executer(entree, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(normal.erreur, r.erreur);
+    EXPECT_EQ(final_, inventaire(d.donnee()));
+}
+
+} // namespace
