@@ -13,14 +13,15 @@ const char MESSAGE_FIN[] = "\nFin de la saisie : arrêt du programme sans sauveg
 
 const std::vector<Session> &sessions()
 {
+    // The sessions end with a suspended client, whose checkout asks nothing.
     static const std::vector<Session> liste = {
         // A register written by hand, so that the save changes its bytes.
-        {"client_liste", "petit", {{"client.txt", "12 10 0\r\n4 3.456 1\n30 0 0   \n"}}, "2\n12\n0\n3.5\n20\n2\n9{d}\n"},
+        {"client_liste", "petit", {{"client.txt", "12 10 0\r\n4 3.456 1\n30 0 0   \n"}}, "2\n4\n0\n3.5\n20\n2\n9{d}\n"},
         {"client_budget_et_erreurs", "petit", {{"client.txt", "12 10 0\n4 3.456 1\n30 0 0\n"}},
          "x\n2\n7\n4\n1\n25.50\n0\n2.5\n1e3\n2\n2 9{d}\n"},
         // The load stops at the third record and copies the file aside.
         {"client_chargement_partiel", "petit", {{"client.txt", "12 10 0\n4 3.456 1\n30 x 0\n7 1 1\n"}},
-         "2{b}\n12\n1\n100\n50\n50\n2\n9{d}\n"},
+         "2{b}\n4\n1\n100\n50\n50\n2\n9{d}\n"},
     };
     return liste;
 }

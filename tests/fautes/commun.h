@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 // A complete session. In `entree`, "{d}" marks where the data files are
 // written (after the token whose read leads to the save), "{m}" where the
 // password file is and "{b}" where the loads copy a file they could not read
-// whole to its backup; the marks are not part of standard input.
+// whole to its backup; the marks are not part of standard input. No shorter
+// start of the token before "{d}" may itself be an answer that saves.
 struct Session {
     const char *nom;
     const char *base; // a folder of tests/donnees, or "" for none

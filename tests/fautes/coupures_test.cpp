@@ -45,7 +45,7 @@ TEST_P(Coupure, ChaqueOctet)
 {
     const Session &s = GetParam();
     const Entree e = preparer(s);
-    ASSERT_GE(e.donnees, 0) << "une session complète finit par un enregistrement";
+    ASSERT_GE(e.donnees, 1) << "une session complète finit par un enregistrement";
     Dossier d;
     d.installer(s);
     const Inventaire avant = inventaire(d.donnee());
@@ -72,9 +72,14 @@ TEST_P(Coupure, ChaqueOctet)
             EXPECT_EQ(complet.erreur, r.erreur);
             continue;
         }
-        ASSERT_TRUE(finit_par(r.erreur, MESSAGE_FIN)) << r.erreur;
         const char avant_coupure = coupure > 0 ? e.octets[static_cast<size_t>(coupure - 1)] : ' ';
-        if (blanc(avant_coupure) || blanc(e.octets[static_cast<size_t>(coupure)])) {
+        if (!blanc(avant_coupure) && !blanc(e.octets[static_cast<size_t>(coupure)])) {
+            // Cut inside a word: the shorter word may be an answer that ends
+            // the run its own way (a wrong password); it still saved nothing.
+            const size_t p = r.erreur.find(MESSAGE_FIN);
+            EXPECT_TRUE(p == std::string::npos || p + strlen(MESSAGE_FIN) == r.erreur.size()) << r.erreur;
+        } else {
+            ASSERT_TRUE(finit_par(r.erreur, MESSAGE_FIN)) << r.erreur;
             // Cut between tokens: what was written is what the full session
             // wrote up to there.
             EXPECT_TRUE(commence_par(complet.sortie, r.sortie)) << r.sortie;

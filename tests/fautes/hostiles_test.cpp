@@ -25,7 +25,7 @@ std::string clients(int n)
     std::string texte;
     char ligne[64];
     for (int i = 1; i <= n; i++) {
-        snprintf(ligne, sizeof ligne, "%d %d.50 %d\n", i, i, i % 2);
+        snprintf(ligne, sizeof ligne, "%d %d.50 %d\n", i, i, i % 2 == 0);
         texte += ligne;
     }
     return texte;
@@ -59,7 +59,7 @@ struct CasVolumineux {
 
 std::vector<CasVolumineux> cas_volumineux()
 {
-    const std::string petit = "12 10.00 0\n";
+    const std::string petit = "12 10.00 1\n"; // suspended: the checkout asks nothing
     return {
         {"ligne_enorme_de_chiffres", std::string(8 << 20, '7') + "\n", petit, 0, arret("articles.txt", 0), petit},
         {"mot_enorme_apres_un_article", articles(1) + std::string(4 << 20, 'x'), petit, 1, arret("articles.txt", 1),

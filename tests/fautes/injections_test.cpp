@@ -320,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Injection, testing::ValuesIn(sessions()), nom
 
 // A data file that cannot be read: its open or its first read fails.
 struct CasLecture {
+    const char *session;
     const char *fichier;
     const char *appel; // "openat" or "read"
     int err;
@@ -333,7 +334,12 @@ TEST_P(LectureImpossible, CommeUnFichierAbsent)
     if (!strace_utilisable(&raison))
         GTEST_SKIP() << raison;
     const CasLecture &c = GetParam();
-    const Session &session = sessions().front();
+    const Session *trouvee = nullptr;
+    for (const Session &s : sessions())
+        if (std::string(s.nom) == c.session)
+            trouvee = &s;
+    ASSERT_NE(nullptr, trouvee) << c.session;
+    const Session &session = *trouvee;
     const std::string entree = preparer(session).octets;
     Dossier d;
     d.installer(session);
@@ -366,9 +372,12 @@ TEST_P(LectureImpossible, CommeUnFichierAbsent)
     const Resultat temoin = d.executer(entree);
     Inventaire attendu = inventaire(d.donnee());
     attendu[c.fichier] = avant.at(c.fichier);
+    // The password file has a message of its own, without the system's text.
     std::string erreur = temoin.erreur;
-    ASSERT_TRUE(remplacer(&erreur, std::string("fopen: ") + strerror(ENOENT) + "\n",
-                          std::string("fopen: ") + strerror(c.err) + "\n"));
+    if (std::string(c.fichier) != "mdp.txt") {
+        ASSERT_TRUE(remplacer(&erreur, std::string("fopen: ") + strerror(ENOENT) + "\n",
+                              std::string("fopen: ") + strerror(c.err) + "\n"));
+    }
 
     d.installer(avant);
     Options o;
@@ -382,8 +391,12 @@ TEST_P(LectureImpossible, CommeUnFichierAbsent)
 }
 
 const CasLecture cas_lecture[] = {
-    {"articles.txt", "openat", ENOENT}, {"articles.txt", "openat", EACCES}, {"articles.txt", "read", EIO},
-    {"articles.txt", "read", EISDIR},   {"client.txt", "openat", EACCES},   {"client.txt", "read", EIO},
+    {"client_liste", "articles.txt", "openat", ENOENT},
+    {"client_liste", "articles.txt", "openat", EACCES},
+    {"client_liste", "articles.txt", "read", EIO},
+    {"client_liste", "articles.txt", "read", EISDIR},
+    {"client_liste", "client.txt", "openat", EACCES},
+    {"client_liste", "client.txt", "read", EIO},
 };
 
 std::string nom_lecture(const testing::TestParamInfo<CasLecture> &info)
