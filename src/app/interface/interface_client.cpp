@@ -125,14 +125,17 @@ static int demander_quantite(void)
     return demander_entier(invite, strictement_positif);
 }
 
-bool ajouter_avertissement(char texte[TAILLE_AVERTISSEMENTS], const char *message)
+// The recap and the checkout gather their warnings in a text of at most 199
+// bytes. A warning is appended only when it fits whole, so a later, shorter
+// one may still find room.
+static const size_t TAILLE_AVERTISSEMENTS = 200;
+
+static void ajouter_avertissement(char texte[TAILLE_AVERTISSEMENTS], const char *message)
 {
     size_t occupe = strlen(texte);
     size_t longueur = strlen(message);
-    if (occupe + longueur >= static_cast<size_t>(TAILLE_AVERTISSEMENTS))
-        return false;
-    memcpy(texte + occupe, message, longueur + 1);
-    return true;
+    if (occupe + longueur < TAILLE_AVERTISSEMENTS)
+        memcpy(texte + occupe, message, longueur + 1);
 }
 
 // Formats one warning and appends it when it fits.

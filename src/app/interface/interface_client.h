@@ -34,10 +34,4 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
                          int tLogClient, float budget, const int tSus[]);
 void deduire_cagnotte(int numClient, float montant, const int tNumClient[], float tCagnotte[], int tLogClient);
 
-// Size of the buffer that gathers the exceedance warnings of the recap and
-// of the checkout, terminator included.
-const int TAILLE_AVERTISSEMENTS = 200;
-// Appends `message` to `texte` only when it fits whole; false when left out.
-bool ajouter_avertissement(char texte[TAILLE_AVERTISSEMENTS], const char *message);
-
 #endif
