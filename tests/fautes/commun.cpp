@@ -13,7 +13,7 @@ const char MESSAGE_FIN[] = "\nFin de la saisie : arrêt du programme sans sauveg
 
 const std::vector<Session> &sessions()
 {
-    // The sessions end with a suspended client, whose checkout asks nothing.
+    // A session whose client is not suspended ends with the deduction offer.
     static const std::vector<Session> liste = {
         // A register written by hand, so that the save changes its bytes.
         {"client_liste", "petit", {{"client.txt", "12 10 0\r\n4 3.456 1\n30 0 0   \n"}}, "2\n4\n0\n3.5\n20\n2\n9{d}\n"},
@@ -22,6 +22,11 @@ const std::vector<Session> &sessions()
         // The load stops at the third record and copies the file aside.
         {"client_chargement_partiel", "petit", {{"client.txt", "12 10 0\n4 3.456 1\n30 x 0\n7 1 1\n"}},
          "2{b}\n4\n1\n100\n50\n50\n2\n9{d}\n"},
+        // Adds, a quantity change, a removal, the recap, and a checkout past
+        // the budget that takes the minimum from the kitty.
+        {"client_panier_et_paiement", "petit", {},
+         "2\n12\n1\n4\n50\n30\n3\n7\n4\n3\n12\n2\n3\n20\n3\n1\n5\n7\n2\n4\n12\n1\n9\n1\n0.5\n2\n0{d}\n"},
+        {"client_reinitialisation", "petit", {}, "2\n12\n0\n50\n30\n3\n12\n1\n6\n3\n20 x\n2\n1\n9\n1\n2{d}\n"},
     };
     return liste;
 }
