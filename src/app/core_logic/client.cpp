@@ -1,6 +1,8 @@
 #include "client.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,7 +64,12 @@ int trouver_index_client(int numClient, const int tNumClient[], int tLogique)
 
 float cagnotte_apres(float cagnotte, float montant)
 {
-    return static_cast<float>(static_cast<double>(cagnotte) + 0.1 * static_cast<double>(montant));
+    double nouvelle = static_cast<double>(cagnotte) + 0.1 * static_cast<double>(montant);
+    // A balance beyond the float range could be neither kept nor written
+    // back (the client file would hold "inf"): such a change is not made.
+    if (!(std::fabs(nouvelle) <= FLT_MAX))
+        return cagnotte;
+    return static_cast<float>(nouvelle);
 }
 
 void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int reference, int numClient,

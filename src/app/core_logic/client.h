@@ -24,7 +24,8 @@ void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int refe
                        float tCagnotte[]);
 
 // The kitty balance after a change of `montant` euros of basket price: a tenth
-// of it, worked out in double and rounded back to the float balance.
+// of it, worked out in double and rounded back to the float balance. A change
+// that would take the balance out of the float range is not made.
 float cagnotte_apres(float cagnotte, float montant);
 
 #endif
