@@ -326,6 +326,8 @@ struct CasLecture {
     int err;
 };
 
+void PrintTo(const CasLecture &c, std::ostream *os) { *os << c.fichier << " " << c.appel; }
+
 class LectureImpossible : public testing::TestWithParam<CasLecture> {};
 
 TEST_P(LectureImpossible, CommeUnFichierAbsent)
