@@ -266,6 +266,7 @@ struct Etape {
     const char *programme;
     const char *entree;
     const char *attendu; // must stand in standard output
+    long limite_fichier = -1;
 };
 
 struct Enchainement {
@@ -286,6 +287,9 @@ const Enchainement enchainements[] = {
      {{BINAIRE_BOUTIQUE, "1\nPatron\n11\n0\nNouveauZz9\nNouveauZz9\n2147483647\n", "\t Mot de passe modifié !\n"},
       {BINAIRE_BOUTIQUE, "1\nNouveauZz9\n12\n", BIENVENUE},
       {BINAIRE_BOUTIQUE, "1\nPatron\n", REFUS}}},
+    {"sauvegarde_echouee_garde_l_ancien", "Sdwurq 3",
+     {{BINAIRE_BOUTIQUE, "1\nPatron\n11\n0\nNouveau12\nNouveau12\n3\n", "\t/!/ Erreur lors du changement", 8},
+      {BINAIRE_BOUTIQUE, "1\nPatron\n12\n", BIENVENUE}}},
 };
 
 class Suite : public testing::TestWithParam<Enchainement> {
@@ -310,7 +314,9 @@ TEST_P(Suite, ChaqueEtape)
     for (const Etape &etape : e.etapes) {
         ecrire(racine / "entree", etape.entree);
         std::string sortie, erreur;
-        EXPECT_EQ(0, executer(etape.programme, racine, racine / "entree", &sortie, &erreur, Conditions()))
+        Conditions conditions;
+        conditions.limite_fichier = etape.limite_fichier;
+        EXPECT_EQ(0, executer(etape.programme, racine, racine / "entree", &sortie, &erreur, conditions))
             << "étape " << n;
         EXPECT_NE(sortie.find(etape.attendu), std::string::npos) << "étape " << n << " :\n" << sortie << erreur;
         n++;
