@@ -27,6 +27,14 @@ const std::vector<Session> &sessions()
         {"client_panier_et_paiement", "petit", {},
          "2\n12\n1\n4\n50\n30\n3\n7\n4\n3\n12\n2\n3\n20\n3\n1\n5\n7\n2\n4\n12\n1\n9\n1\n0.5\n2\n0{d}\n"},
         {"client_reinitialisation", "petit", {}, "2\n12\n0\n50\n30\n3\n12\n1\n6\n3\n20 x\n2\n1\n9\n1\n2{d}\n"},
+        // Every choice of the manager menu, the password change included.
+        {"responsable_tous_les_choix", "petit", {{"mdp.txt", "vhfuhw 3"}},
+         "1\nsecret\n0\n13\n1\n2\n7\n3\n12\n4\n5\n40\n1.5\n2\n3.25\n6\n20\n7\n12\n2\n3\n4\n8\n42\n9\n4\n0\n10\n30\n"
+         "0\n11\n0\nnouveau\nnouveau\n3{m}\n12{d}\n"},
+        // Refusals at every kind of manager prompt, and changes of the
+        // password that save nothing.
+        {"responsable_refus", "petit", {{"mdp.txt", "vhfuhw 3"}},
+         "1\nsecret 5\nx\n-2\n40\n0\n1.5\n2\n3\n11\n1\n11\n0\nabcdefghijklmnopqrstu\n11\n0\nun\ndeux\n-1\n2\n8\n12\n12{d}\n"},
     };
     return liste;
 }

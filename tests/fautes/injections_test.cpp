@@ -399,6 +399,8 @@ const CasLecture cas_lecture[] = {
     {"client_liste", "articles.txt", "read", EISDIR},
     {"client_liste", "client.txt", "openat", EACCES},
     {"client_liste", "client.txt", "read", EIO},
+    {"responsable_tous_les_choix", "mdp.txt", "openat", EACCES},
+    {"responsable_tous_les_choix", "mdp.txt", "read", EIO},
 };
 
 std::string nom_lecture(const testing::TestParamInfo<CasLecture> &info)
