@@ -179,6 +179,11 @@ Resultat Dossier::executer(const std::string &entree, const Options &options)
             _exit(126);
         close(tube_sortie[0]);
         close(tube_erreur[0]);
+        if (options.sortie_pleine) {
+            int plein = open("/dev/full", O_WRONLY);
+            if (plein < 0 || dup2(plein, 1) < 0)
+                _exit(126);
+        }
         if (options.limite_fichier >= 0) {
             struct rlimit lim = {static_cast<rlim_t>(options.limite_fichier),
                                  static_cast<rlim_t>(options.limite_fichier)};

@@ -52,6 +52,7 @@ struct Options {
     std::vector<std::string> prefixe; // a command the program runs under (strace ...)
     long limite_fichier = -1;         // RLIMIT_FSIZE in bytes
     bool sortie_fermee = false;       // nobody reads standard output
+    bool sortie_pleine = false;       // standard output is /dev/full
 };
 
 // A scratch folder removed at the end of its scope.

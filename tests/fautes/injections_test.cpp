@@ -418,9 +418,11 @@ INSTANTIATE_TEST_SUITE_P(Fichiers, LectureImpossible, testing::ValuesIn(cas_lect
 
 namespace {
 
-// Output that nobody reads (a pipe closed at its other end) is dropped: the
-// session still reaches its save and ends normally.
-TEST(SortieFermee, LaSessionVaJusquaSaSauvegarde)
+// Output that cannot be written (a pipe closed at its other end, a full
+// device) is dropped: the session still reaches its save and ends normally.
+class SortieImpossible : public testing::TestWithParam<bool> {};
+
+TEST_P(SortieImpossible, LaSessionVaJusquaSaSauvegarde)
 {
     const Session &session = sessions().front();
     const std::string entree = preparer(session).octets;
@@ -430,11 +432,34 @@ TEST(SortieFermee, LaSessionVaJusquaSaSauvegarde)
     const Inventaire final_ = inventaire(d.donnee());
     d.installer(session);
     Options o;
-    o.sortie_fermee = true;
+    (GetParam() ? o.sortie_fermee : o.sortie_pleine) = true;
     const Resultat r = d.executer(entree, o);
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ(normal.erreur, r.erreur);
     EXPECT_EQ(final_, inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sortie, SortieImpossible, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &i) { return i.param ? "tube_ferme" : "disque_plein"; });
+
+// A read error on standard input (a terminal gone) stops the program as the
+// end of input does: nothing saved, and it never loops.
+TEST(EntreeIllisible, ArretSansSauvegarde)
+{
+    std::string raison;
+    if (!strace_utilisable(&raison))
+        GTEST_SKIP() << raison;
+    const Session &session = sessions().front();
+    Dossier d;
+    d.installer(session);
+    const Inventaire avant = inventaire(d.donnee());
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=read:error=EIO:when=1+",
+                 "-e", "trace=read", "-P", (d.chemin() / "entree").string()};
+    const Resultat r = d.executer(preparer(session).octets, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(MESSAGE_FIN, r.erreur);
+    EXPECT_EQ(avant, inventaire(d.donnee()));
 }
 
 } // namespace
