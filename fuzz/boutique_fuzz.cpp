@@ -156,6 +156,19 @@ void verifier_relecture(int i, const std::string &ecrit)
     close(nul);
 }
 
+// Whether what the run wrote on standard error ends with the end-of-input line.
+bool finit_par_fin_de_saisie(int fd)
+{
+    static const std::string fin = "\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n";
+    struct stat st;
+    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < fin.size())
+        return false;
+    std::string queue(fin.size(), '\0');
+    return pread(fd, &queue[0], queue.size(), st.st_size - static_cast<off_t>(fin.size())) ==
+               static_cast<ssize_t>(fin.size()) &&
+           queue == fin;
+}
+
 void verifier_mdp()
 {
     char mot[] = "x";
@@ -191,19 +204,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
             ecrire(CHEMINS[i], cas.fichier[i]);
 
     int nul = open("/dev/null", O_RDWR);
-    console_ouvrir(nul, nul, nul);
+    int erreurs = memfd_create("erreurs", 0);
+    if (nul < 0 || erreurs < 0)
+        echec("%s", "descripteurs de la console indisponibles");
+    console_ouvrir(nul, nul, erreurs);
     console_entree_memoire(cas.entree.data(), cas.entree.size());
     if (boutique() != 0)
         echec("%s", "statut de sortie non nul");
     console_fermer();
     close(nul);
+    const bool fin_de_saisie = finit_par_fin_de_saisie(erreurs);
+    close(erreurs);
 
     verifier_sans_temporaire();
     for (int i = 0; i < NB_FICHIERS; i++) {
         std::string apres;
-        if (lire_fichier_entier(CHEMINS[i], &apres) != 0)
-            continue;
-        if (cas.present[i] && apres == cas.fichier[i])
+        bool existe = lire_fichier_entier(CHEMINS[i], &apres) == 0;
+        bool ecrit = existe && !(cas.present[i] && apres == cas.fichier[i]);
+        // The end of input stops the program without saving: only a
+        // password change, which saves at once, may have written before.
+        if (fin_de_saisie && i != 2 && (ecrit || existe != cas.present[i]))
+            echec("%s écrit alors que la saisie s'est terminée", CHEMINS[i]);
+        if (!ecrit)
             continue; // not written by this run
         if (i == 2)
             verifier_mdp();
