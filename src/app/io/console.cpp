@@ -93,11 +93,12 @@ bool lecteur_sauter_blancs(Lecteur *l)
     }
 }
 
-// Length of the run of non-whitespace bytes at the reading position.
-static size_t longueur_du_mot(Lecteur *l)
+// Length of the run of non-whitespace bytes at the reading position, counted
+// up to `limite` bytes.
+static size_t longueur_du_mot(Lecteur *l, size_t limite)
 {
     size_t n = 0;
-    for (int c = devant(l, 0); c >= 0 && !est_blanc(c); c = devant(l, ++n)) {
+    for (int c = devant(l, 0); n < limite && c >= 0 && !est_blanc(c); c = devant(l, ++n)) {
     }
     return n;
 }
@@ -131,12 +132,24 @@ static Lecture lecteur_reel(Lecteur *l, T *valeur, T (*convertir)(const char *, 
 {
     if (!lecteur_sauter_blancs(l))
         return LECTURE_FIN;
-    // Measuring the word may read more and move `pos`: measure first.
-    size_t longueur = longueur_du_mot(l);
-    std::string texte = l->tampon.substr(l->pos, longueur);
-    char *fin = nullptr;
-    T v = convertir(texte.c_str(), &fin);
-    size_t n = static_cast<size_t>(fin - texte.c_str());
+    // Only the start of the word is converted, so that a long word of short
+    // numbers ("1+1+1...") is not copied whole at each read. In a number, two
+    // lengths that convert are never more than three bytes apart ("1e+5"
+    // after "1"): a number that ends three bytes or more before the cut is
+    // the one the whole word gives. Otherwise the window grows.
+    std::string texte;
+    T v = 0;
+    size_t n = 0;
+    for (size_t fenetre = 64;; fenetre *= 2) {
+        // Measuring the word may read more and move `pos`: measure first.
+        size_t longueur = longueur_du_mot(l, fenetre);
+        texte = l->tampon.substr(l->pos, longueur);
+        char *fin = nullptr;
+        v = convertir(texte.c_str(), &fin);
+        n = static_cast<size_t>(fin - texte.c_str());
+        if (longueur < fenetre || n + 3 <= longueur)
+            break;
+    }
     if (n == 0 || !std::isfinite(v))
         return LECTURE_INVALIDE;
     l->pos += n;
