@@ -99,3 +99,30 @@ std::string nom_de(const testing::TestParamInfo<CasVolumineux> &info) { return i
 INSTANTIATE_TEST_SUITE_P(Generes, FichierVolumineux, testing::ValuesIn(cas_volumineux()), nom_de);
 
 } // namespace
+
+namespace {
+
+// A megabyte of numbers stuck together with no blank between them ("7+7+1+1+1"
+// modifies article 7 again and again): each read must cost the length of its
+// number, not of the rest of the input, or the run never ends in practice.
+TEST(SaisieVolumineuse, NombresColles)
+{
+    const int tours = 100000;
+    std::string entree = "1\nsecret\n";
+    for (int i = 0; i < tours; i++)
+        entree += "7+7+1+1+1+";
+    entree += "\n12\n";
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", "7 2 2 2\n"}, {"client.txt", ""}, {"mdp.txt", "vhfuhw 3"}});
+    const Resultat r = d.executer(entree);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ("\t 7\t  1.00\t 1.00\t 1.00\n", inventaire(d.donnee()).at("articles.txt"));
+    size_t modifications = 0;
+    for (size_t p = r.sortie.find("Quel est le nouveau prix"); p != std::string::npos;
+         p = r.sortie.find("Quel est le nouveau prix", p + 1))
+        modifications++;
+    EXPECT_EQ(static_cast<size_t>(tours), modifications);
+}
+
+} // namespace
