@@ -224,6 +224,11 @@ void sortie_octets(const char *octets, size_t taille)
     }
     memcpy(tampon_sortie + remplissage, octets, taille);
     remplissage += taille;
+#ifdef BOUTIQUE_VIDAGE_IMMEDIAT
+    // Only in the measurement build of bench/: each text written at once,
+    // to show what the buffer saves.
+    console_vider();
+#endif
 }
 
 // Formats into a local buffer, or into the heap for a text that long.
