@@ -59,3 +59,32 @@ int trouver_index_client(int numClient, const int tNumClient[], int tLogique)
 {
     return trouver_index_article(numClient, tNumClient, tLogique);
 }
+
+float cagnotte_apres(float cagnotte, float montant)
+{
+    return static_cast<float>(static_cast<double>(cagnotte) + 0.1 * static_cast<double>(montant));
+}
+
+void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int reference, int numClient,
+                       const int tNumClient[], int tLogClient, const int tRef[], const float tPrixUnitaire[],
+                       float tCagnotte[])
+{
+    int j = trouver_index_article(reference, tPanier, *tLogPanier);
+    if (j == -1)
+        return;
+    int quantite = tQuantite[j];
+    for (int m = j; m < *tLogPanier - 1; m++) {
+        tPanier[m] = tPanier[m + 1];
+        tQuantite[m] = tQuantite[m + 1];
+    }
+    (*tLogPanier)--;
+
+    // Basket lines only hold references found in the catalogue, whose unused
+    // entries are never matched before the used ones.
+    int articleIndex = trouver_index_article(reference, tRef, CAPACITE);
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    if (articleIndex == -1 || clientIndex == -1)
+        return;
+    float montantTotal = static_cast<float>(quantite) * tPrixUnitaire[articleIndex];
+    tCagnotte[clientIndex] = cagnotte_apres(tCagnotte[clientIndex], -montantTotal);
+}

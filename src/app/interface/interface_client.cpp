@@ -1,6 +1,8 @@
 #include "interface_client.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "../core_logic/client.h"
 #include "../core_logic/responsable.h"
@@ -84,6 +86,334 @@ void configurer_session_client(const int tNumClient[], int tLogClient, double *b
     *chargeMaximale = demander_flottant(invite_charge, flottant_strictement_positif);
 }
 
+// ------------------------------------------------------------ basket
+
+static bool tout_entier(int) { return true; }
+
+static const char ERREUR_REFERENCE[] = "ERREUR : Veuillez entrer une référence valide (nombre) : ";
+static const char ERREUR_QUANTITE[] = "ERREUR : Veuillez entrer une quantité valide (nombre) : ";
+static const char ABSENT_DU_PANIER[] = "Article non trouvé dans le panier. Veuillez entrer une référence valide : ";
+
+// A reference read after a not-found text: the rest of its line stays, so a
+// quantity typed beside it answers the next prompt.
+static int relire_reference(const char *texte)
+{
+    static const Invite invite = {"", ERREUR_REFERENCE, VIDAGE_PUIS_ERREUR, false};
+    sortie("%s", texte);
+    int reference;
+    while (!saisir_entier(&reference))
+        refuser(invite);
+    return reference;
+}
+
+// Reads a reference until `tReferences` holds it among its first `tLogique`
+// entries; returns the index found.
+static int demander_reference(const char *texte, const char *absente, const int tReferences[], int tLogique)
+{
+    const Invite invite = {texte, ERREUR_REFERENCE, VIDAGE_PUIS_ERREUR, true};
+    int index = trouver_index_article(demander_entier(invite, tout_entier), tReferences, tLogique);
+    while (index == -1)
+        index = trouver_index_article(relire_reference(absente), tReferences, tLogique);
+    return index;
+}
+
+// A basket line always has a quantity above 0: a line of 0 or less would
+// make the amount due negative and drain the kitty.
+static int demander_quantite(void)
+{
+    static const Invite invite = {"Entrez la quantité : ", ERREUR_QUANTITE, VIDAGE_PUIS_ERREUR, true};
+    return demander_entier(invite, strictement_positif);
+}
+
+// The recap and the checkout gather their warnings in a text of at most 199
+// bytes. A warning is appended only when it fits whole, so a later, shorter
+// one may still find room.
+static const size_t TAILLE_AVERTISSEMENTS = 200;
+
+static void ajouter_avertissement(char texte[TAILLE_AVERTISSEMENTS], const char *message)
+{
+    size_t occupe = strlen(texte);
+    size_t longueur = strlen(message);
+    if (occupe + longueur < TAILLE_AVERTISSEMENTS)
+        memcpy(texte + occupe, message, longueur + 1);
+}
+
+// Formats one warning and appends it when it fits.
+static void avertir(char texte[TAILLE_AVERTISSEMENTS], const char *format, float depassement)
+{
+    char message[100];
+    snprintf(message, sizeof message, format, depassement);
+    ajouter_avertissement(texte, message);
+}
+
+// The kitty shown to the client; the session client is always in the
+// register, so 0 only stands in for a balance that cannot be read.
+static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
+{
+    return clientIndex == -1 ? 0.0f : tCagnotte[clientIndex];
+}
+
+static void ecrire_references(const int tPanier[], int tLogPanier)
+{
+    sortie("Contenu du panier : ");
+    for (int i = 0; i < tLogPanier; i++)
+        sortie("%d ", tPanier[i]);
+    sortie("\n");
+}
+
+void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoids[], const float tVol[],
+                               const float tPrixUnitaire[], const int tNumClient[], float tCagnotte[],
+                               const int tSus[], int tLogArticle, int tLogClient, float volumeCoffre,
+                               float chargeMaximale, int tPanier[], int tQuantite[], int *tLogPanier, float budget)
+{
+    (void)tSus; // a suspended kitty is credited like an active one
+    if (*tLogPanier >= CAPACITE) {
+        sortie("ERREUR : Le panier est plein (100 lignes au maximum).\n");
+        return;
+    }
+    if (tLogArticle <= 0) {
+        sortie("ERREUR : Aucun article n'est disponible.\n");
+        return;
+    }
+    float depassementCharge = 0, depassementVolume = 0, depassementBudget = 0;
+
+    int articleIndex = demander_reference("Entrez la référence de l'article : ",
+                                          "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
+                                          tRef, tLogArticle);
+    int reference = tRef[articleIndex];
+    int quantite = demander_quantite();
+
+    float q = static_cast<float>(quantite);
+    float poidsTotal = q * tPoids[articleIndex];
+    float volumeTotal = q * tVol[articleIndex];
+    float montantTotal = q * tPrixUnitaire[articleIndex];
+
+    if (poidsTotal > chargeMaximale)
+        depassementCharge = poidsTotal - chargeMaximale;
+    if (volumeTotal > volumeCoffre)
+        depassementVolume = volumeTotal - volumeCoffre;
+    if (budget > 0 && montantTotal > budget)
+        depassementBudget = montantTotal - budget;
+    if (depassementCharge != 0 || depassementVolume != 0 || depassementBudget != 0) {
+        sortie("Attention : \n");
+        if (depassementCharge != 0)
+            sortie("\tDépassement de la charge autorisée de %.2f kg \n", depassementCharge);
+        if (depassementVolume != 0)
+            sortie("\tDépassement du volume autorisé de %.2f litres \n", depassementVolume);
+        if (depassementBudget != 0)
+            sortie("\tDépassement du budget autorisé de %.2f euros \n", depassementBudget);
+        sortie("\n");
+    }
+
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    if (clientIndex != -1)
+        tCagnotte[clientIndex] = cagnotte_apres(tCagnotte[clientIndex], montantTotal);
+    float cagnotte = cagnotte_du_client(tCagnotte, clientIndex);
+
+    tPanier[*tLogPanier] = reference;
+    tQuantite[*tLogPanier] = quantite;
+    (*tLogPanier)++;
+
+    ecrire_references(tPanier, *tLogPanier);
+    sortie("Référence : %d\nQuantité : %d\n", reference, quantite);
+    sortie("Récap :\n"
+           "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n");
+    sortie("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n", reference, quantite,
+           tPoids[articleIndex], tVol[articleIndex], tPrixUnitaire[articleIndex], poidsTotal, volumeTotal,
+           montantTotal, cagnotte);
+    sortie("Prix total à payer: %.2f euros\n", montantTotal);
+    sortie("Cagnotte totale : %.2f euros\n", cagnotte);
+    sortie("Volume utilise : %.2f litres\n", volumeTotal);
+    sortie("Volume restant : %.2f litres\n", volumeCoffre - volumeTotal);
+    sortie("Charge Actuelle: %.2f kg\n", poidsTotal);
+    sortie("Charge restante: %.2f kg\n", chargeMaximale - poidsTotal);
+}
+
+void supprimer_article_du_panier(int tPanier[], int tQuantite[], int *tLogPanier, float tCagnotte[], int numClient,
+                                 const int tNumClient[], int tLogClient, const int tRef[],
+                                 const float tPrixUnitaire[])
+{
+    if (*tLogPanier <= 0) {
+        sortie("ERREUR : Le panier est vide.\n");
+        return;
+    }
+    int ligne = demander_reference("Entrez la référence de l'article à supprimer : ", ABSENT_DU_PANIER, tPanier,
+                                   *tLogPanier);
+    supprimer_article(tPanier, tQuantite, tLogPanier, tPanier[ligne], numClient, tNumClient, tLogClient, tRef,
+                      tPrixUnitaire, tCagnotte);
+    sortie("Article supprimé du panier avec succès.\n");
+}
+
+void modifier_quantite_article_panier(int tPanier[], int tQuantite[], const int *tLogPanier, float tCagnotte[],
+                                      int numClient, const float tPrixUnitaire[], const int tRef[], int tLogClient,
+                                      const int tNumClient[])
+{
+    if (*tLogPanier <= 0) {
+        sortie("ERREUR : Le panier est vide.\n");
+        return;
+    }
+    int ligne = demander_reference("Entrez la référence de l'article : ", ABSENT_DU_PANIER, tPanier, *tLogPanier);
+    int quantite = demander_quantite();
+
+    int articleIndex = trouver_index_article(tPanier[ligne], tRef, CAPACITE);
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    if (articleIndex != -1 && clientIndex != -1) {
+        float prixArticle = tPrixUnitaire[articleIndex];
+        float ancienneQuantite = static_cast<float>(tQuantite[ligne]);
+        float rendu = (ancienneQuantite - static_cast<float>(quantite)) * prixArticle;
+        tCagnotte[clientIndex] = cagnotte_apres(tCagnotte[clientIndex], -rendu);
+    }
+    tQuantite[ligne] = quantite;
+    sortie("Quantité modifiée avec succès.\n");
+}
+
+void reinitialiser_panier(int tPanier[], int tQuantite[], int *tLogPanier, float tCagnotte[], int numClient,
+                          const int tNumClient[], int tLogClient, const int tRef[], const float tPrixUnitaire[])
+{
+    while (*tLogPanier > 0)
+        supprimer_article(tPanier, tQuantite, tLogPanier, tPanier[0], numClient, tNumClient, tLogClient, tRef,
+                          tPrixUnitaire, tCagnotte);
+    *tLogPanier = 0;
+}
+
+void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[], const float tPoid[],
+                          const float tVol[], const float tPrixUnitaire[], const int tQuantite[],
+                          const float tCagnotte[], int numClient, const int tNumClient[], int tLogClient,
+                          float volumeCoffre, float chargeMaximale, float budget)
+{
+    float poidsTotal = 0, volumeTotal = 0, montantTotal = 0;
+    char attentionDepassement[TAILLE_AVERTISSEMENTS] = "";
+
+    ecrire_references(tPanier, tLogPanier);
+    sortie("Récap :\n"
+           "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
+    for (int i = 0; i < tLogPanier; i++) {
+        int reference = tPanier[i];
+        int quantite = tQuantite[i];
+        int articleIndex = trouver_index_article(reference, tRef, CAPACITE);
+        if (articleIndex == -1)
+            continue;
+        float poidsArticle = tPoid[articleIndex];
+        float volumeArticle = tVol[articleIndex];
+        float prixArticle = tPrixUnitaire[articleIndex];
+        float q = static_cast<float>(quantite);
+        float poidsLigne = q * poidsArticle, volumeLigne = q * volumeArticle, prixLigne = q * prixArticle;
+        sortie("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", reference, quantite, poidsArticle,
+               volumeArticle, prixArticle, poidsLigne, volumeLigne, prixLigne);
+        poidsTotal = poidsTotal + poidsLigne;
+        volumeTotal = volumeTotal + volumeLigne;
+        montantTotal = montantTotal + prixLigne;
+        if (poidsTotal > chargeMaximale)
+            avertir(attentionDepassement, "Dépassement de la charge autorisée de %.2f kg.\n",
+                    poidsTotal - chargeMaximale);
+        if (volumeTotal > volumeCoffre)
+            avertir(attentionDepassement, "Dépassement du volume autorisé de %.2f litres.\n",
+                    volumeTotal - volumeCoffre);
+        if (budget > 0 && montantTotal > budget)
+            avertir(attentionDepassement, "Dépassement du budget autorisé de %.2f euros.\n", montantTotal - budget);
+    }
+
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    sortie("Prix total à payer: %.2f euros\n", montantTotal);
+    sortie("Cagnotte totale : %.2f euros\n", cagnotte_du_client(tCagnotte, clientIndex));
+    sortie("Volume utilise : %.2f litres\n", volumeTotal);
+    sortie("Charge Actuelle: %.2f kg\n", poidsTotal);
+    if (attentionDepassement[0] != '\0')
+        sortie("Attention : %s", attentionDepassement);
+}
+
+// ------------------------------------------------------------ checkout
+
+void deduire_cagnotte(int numClient, float montant, const int tNumClient[], float tCagnotte[], int tLogClient)
+{
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    if (clientIndex == -1) {
+        sortie("Client non trouvé. Impossible de déduire la cagnotte.\n");
+        return;
+    }
+    if (montant > tCagnotte[clientIndex]) {
+        sortie("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n");
+        return;
+    }
+    tCagnotte[clientIndex] = tCagnotte[clientIndex] - montant;
+    sortie("Montant déduit de la cagnotte avec succès.\n");
+}
+
+static bool montant_valide(float v) { return v >= 0; }
+
+static float demander_montant(void)
+{
+    static const Invite invite = {"Entrez le montant à déduire de votre cagnotte : ",
+                                  "ERREUR : Veuillez entrer un montant valide (nombre) : ", VIDAGE_PUIS_ERREUR, true};
+    return demander_flottant(invite, montant_valide);
+}
+
+// One deduction offer; `minimum` is the amount the client must at least
+// deduct, negative for none.
+static void proposer_deduction(float minimum, int numClient, const int tNumClient[], float tCagnotte[],
+                               int tLogClient)
+{
+    static const Invite question = {
+        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
+        "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ", VIDAGE_PUIS_ERREUR, false};
+    if (demander_entier(question, reponse_oui_non) == 0)
+        return;
+    float montantDeduction = demander_montant();
+    while (minimum > montantDeduction) {
+        sortie("ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n");
+        sortie("Montant minimum à déduire pour payer : %.2f\n", minimum);
+        montantDeduction = demander_montant();
+    }
+    deduire_cagnotte(numClient, montantDeduction, tNumClient, tCagnotte, tLogClient);
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    sortie("Il vous reste %.2f euros dans votre cagnotte.\n", cagnotte_du_client(tCagnotte, clientIndex));
+}
+
+void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], const float tPrixUnitaire[],
+                         const int tQuantite[], float tCagnotte[], int numClient, const int tNumClient[],
+                         int tLogClient, float budget, const int tSus[])
+{
+    float montantTotal = 0;
+    char attentionDepassement[TAILLE_AVERTISSEMENTS] = "";
+    for (int i = 0; i < tLogPanier; i++) {
+        int articleIndex = trouver_index_article(tPanier[i], tRef, CAPACITE);
+        if (articleIndex == -1)
+            continue;
+        float prixArticle = tPrixUnitaire[articleIndex];
+        montantTotal = static_cast<float>(tQuantite[i]) * prixArticle + montantTotal;
+        if (budget > 0 && montantTotal > budget)
+            avertir(attentionDepassement, "Dépassement du budget autorisé de %.2f euros.\n", montantTotal - budget);
+    }
+
+    int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
+    float cagnotte = cagnotte_du_client(tCagnotte, clientIndex);
+    bool suspendu = clientIndex != -1 && tSus[clientIndex] == 1;
+    if (suspendu)
+        sortie("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
+    sortie("Prix total à payer: %.2f euros\n", montantTotal);
+    if (budget > 0)
+        sortie("Budget : %.2f euros\n", budget);
+
+    bool depasse = budget > 0 && montantTotal > budget;
+    if (depasse && montantTotal - budget > cagnotte) {
+        sortie("Attention : %s", attentionDepassement);
+        sortie("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et "
+               "payer\n");
+        sortie("Montant de votre cagnotte %.2f\n", cagnotte);
+    }
+    if (depasse && cagnotte + budget > montantTotal) {
+        sortie("Attention : %s", attentionDepassement);
+        sortie("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n");
+        sortie("Montant de votre cagnotte %.2f\n", cagnotte);
+        if (!suspendu)
+            proposer_deduction(montantTotal - budget, numClient, tNumClient, tCagnotte, tLogClient);
+    }
+    if (!suspendu)
+        proposer_deduction(-1, numClient, tNumClient, tCagnotte, tLogClient);
+}
+
+// ------------------------------------------------------------ loop
+
 void global_client(void)
 {
     int tRef[CAPACITE] = {0}, tNumClient[CAPACITE] = {0}, tSus[CAPACITE] = {0};
@@ -93,21 +423,46 @@ void global_client(void)
     double budget = -1;
     int numClient = 0, choix = 0;
     float volumeCoffre = 0, chargeMaximale = 0;
-    (void)tPanier;
-    (void)tQuantite;
-    (void)tLogPanier;
 
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrixUnitaire, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
     configurer_session_client(tNumClient, tLogClient, &budget, &volumeCoffre, &chargeMaximale, &numClient);
+    // Every operation compares and subtracts the budget in single precision.
+    float budgetSimple = static_cast<float>(budget);
 
     for (;;) {
         menu_client(&choix);
         switch (choix) {
+        case 1:
+            affiche_recap_panier(tPanier, tLogPanier, tRef, tPoids, tVol, tPrixUnitaire, tQuantite, tCagnotte,
+                                 numClient, tNumClient, tLogClient, volumeCoffre, chargeMaximale, budgetSimple);
+            break;
         case 2:
             affichArticles(tRef, tPoids, tVol, tPrixUnitaire, tLogArticle);
             break;
+        case 3:
+            ajouter_article_au_panier(numClient, tRef, tPoids, tVol, tPrixUnitaire, tNumClient, tCagnotte, tSus,
+                                      tLogArticle, tLogClient, volumeCoffre, chargeMaximale, tPanier, tQuantite,
+                                      &tLogPanier, budgetSimple);
+            break;
+        case 4:
+            supprimer_article_du_panier(tPanier, tQuantite, &tLogPanier, tCagnotte, numClient, tNumClient, tLogClient,
+                                        tRef, tPrixUnitaire);
+            affiche_recap_panier(tPanier, tLogPanier, tRef, tPoids, tVol, tPrixUnitaire, tQuantite, tCagnotte,
+                                 numClient, tNumClient, tLogClient, volumeCoffre, chargeMaximale, budgetSimple);
+            break;
+        case 5:
+            modifier_quantite_article_panier(tPanier, tQuantite, &tLogPanier, tCagnotte, numClient, tPrixUnitaire,
+                                             tRef, tLogClient, tNumClient);
+            break;
+        case 6:
+            reinitialiser_panier(tPanier, tQuantite, &tLogPanier, tCagnotte, numClient, tNumClient, tLogClient, tRef,
+                                 tPrixUnitaire);
+            sortie("Le panier a été réinitialisé.\n");
+            break;
         case 9:
+            quitter_application(tPanier, tLogPanier, tRef, tPrixUnitaire, tQuantite, tCagnotte, numClient, tNumClient,
+                                tLogClient, budgetSimple, tSus);
             sauvegarde_clients(tNumClient, tCagnotte, tSus, tLogClient);
             sortie("Au revoir !\n");
             return;
