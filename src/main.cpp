@@ -31,6 +31,8 @@ int boutique(void)
     try {
         if (choixInterface() == 2)
             global_client();
+        else if (affichageConnexion() == 0)
+            global_resp();
     } catch (const FinDeSaisie &) {
         erreur("\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n");
     }

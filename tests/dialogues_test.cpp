@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -107,8 +108,8 @@ void recueillir(int fd_sortie, int fd_erreur, std::string *sortie, std::string *
 // Runs the program in `travail`, its output going to pipes (a file-size
 // limit then bears on its data files only), and returns its exit status
 // (128 + the signal when it was killed).
-int executer(const fs::path &travail, const fs::path &entree, std::string *sortie, std::string *erreur,
-             const Conditions &conditions)
+int executer(const char *programme, const fs::path &travail, const fs::path &entree, std::string *sortie,
+             std::string *erreur, const Conditions &conditions)
 {
     int tube_sortie[2], tube_erreur[2];
     if (pipe(tube_sortie) != 0 || pipe(tube_erreur) != 0)
@@ -127,7 +128,7 @@ int executer(const fs::path &travail, const fs::path &entree, std::string *sorti
             setrlimit(RLIMIT_FSIZE, &r);
         }
         alarm(60); // a program that hangs is killed, and the case fails
-        execl(BINAIRE_BOUTIQUE, "boutique", static_cast<char *>(nullptr));
+        execl(programme, programme, static_cast<char *>(nullptr));
         _exit(127);
     }
     close(tube_sortie[1]);
@@ -136,6 +137,18 @@ int executer(const fs::path &travail, const fs::path &entree, std::string *sorti
     int statut = 0;
     waitpid(pid, &statut, 0);
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+
+// The program a case runs: boutique, or the one its file `programme` names.
+const char *programme_du_cas(const fs::path &cas)
+{
+    std::string nom = lire(cas / "programme");
+    nom.erase(nom.find_last_not_of(" \n") + 1);
+    if (nom.empty() || nom == "boutique")
+        return BINAIRE_BOUTIQUE;
+    if (nom == "boutique-init")
+        return BINAIRE_INIT;
+    return nullptr;
 }
 
 std::vector<std::string> lister_cas()
@@ -183,10 +196,30 @@ TEST_P(Dialogue, SortiesEtFichiers)
     fs::create_directories(travail / "donnee");
     const auto avant = inventaire(travail / "donnee");
 
+    const char *programme = programme_du_cas(cas);
+    ASSERT_NE(programme, nullptr) << "programme inconnu dans " << (cas / "programme");
     std::string sortie, erreur;
-    const int statut = executer(travail, cas / "entree", &sortie, &erreur, lire_conditions(cas / "conditions"));
-    const auto apres = inventaire(travail / "donnee");
+    const int statut = executer(programme, travail, cas / "entree", &sortie, &erreur,
+                                lire_conditions(cas / "conditions"));
+    auto apres = inventaire(travail / "donnee");
     const fs::path attendu = cas / "attendu";
+
+    // attendu/motifs: lines "name regex" for files whose content cannot be
+    // known in advance; they are matched, and left out of the comparison.
+    std::istringstream motifs(lire(attendu / "motifs"));
+    std::string fichier_motif, motif;
+    std::map<std::string, std::string> selon_motif;
+    while (motifs >> fichier_motif && std::getline(motifs >> std::ws, motif))
+        selon_motif[fichier_motif] = motif;
+    for (const auto &m : selon_motif) {
+        auto trouve = apres.find(m.first);
+        EXPECT_TRUE(trouve != apres.end()) << m.first << " absent";
+        if (trouve == apres.end())
+            continue;
+        EXPECT_TRUE(std::regex_match(trouve->second, std::regex(m.second)))
+            << m.first << " : " << trouve->second << " ne suit pas " << m.second;
+        apres.erase(trouve);
+    }
 
     if (getenv("BOUTIQUE_REGENERER")) {
         ecrire(attendu / "sortie", sortie);
@@ -200,6 +233,8 @@ TEST_P(Dialogue, SortiesEtFichiers)
         if (apres != avant) {
             fs::create_directories(attendu / "donnee");
             copier(travail / "donnee", attendu / "donnee");
+            for (const auto &m : selon_motif)
+                fs::remove(attendu / "donnee" / m.first);
         }
         return;
     }
@@ -223,5 +258,72 @@ TEST_P(Dialogue, SortiesEtFichiers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, Dialogue, testing::ValuesIn(lister_cas()), nom_de_test);
+
+// Runs that follow one another in the same working directory, where a
+// password written by one run must admit the manager at the next. A case
+// folder holds one run only; the password file may hold a random shift.
+struct Etape {
+    const char *programme;
+    const char *entree;
+    const char *attendu; // must stand in standard output
+    long limite_fichier = -1;
+};
+
+struct Enchainement {
+    const char *nom;
+    const char *mdp_avant; // nullptr: no password file
+    std::vector<Etape> etapes;
+};
+
+const char BIENVENUE[] = "|| Mot de passe correct, bienvenue patron ! ||\n";
+const char REFUS[] = "|| \tMot de passe incorrect, Au revoir ! \t||\n";
+
+const Enchainement enchainements[] = {
+    {"init_puis_connexion", nullptr,
+     {{BINAIRE_INIT, "Ab9-zZ\nAb9-zZ\n", "enregistré"},
+      {BINAIRE_BOUTIQUE, "1\nAb9-zZ\n12\n", BIENVENUE},
+      {BINAIRE_BOUTIQUE, "1\nab9-zZ\n", REFUS}}},
+    {"changement_puis_connexion", "Sdwurq 3",
+     {{BINAIRE_BOUTIQUE, "1\nPatron\n11\n0\nNouveauZz9\nNouveauZz9\n2147483647\n", "\t Mot de passe modifié !\n"},
+      {BINAIRE_BOUTIQUE, "1\nNouveauZz9\n12\n", BIENVENUE},
+      {BINAIRE_BOUTIQUE, "1\nPatron\n", REFUS}}},
+    {"sauvegarde_echouee_garde_l_ancien", "Sdwurq 3",
+     {{BINAIRE_BOUTIQUE, "1\nPatron\n11\n0\nNouveau12\nNouveau12\n3\n", "\t/!/ Erreur lors du changement", 8},
+      {BINAIRE_BOUTIQUE, "1\nPatron\n12\n", BIENVENUE}}},
+};
+
+class Suite : public testing::TestWithParam<Enchainement> {
+protected:
+    void SetUp() override
+    {
+        char modele[] = "/tmp/boutique-suite-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        racine = modele;
+    }
+    void TearDown() override { fs::remove_all(racine); }
+    fs::path racine;
+};
+
+TEST_P(Suite, ChaqueEtape)
+{
+    const Enchainement &e = GetParam();
+    fs::create_directories(racine / "donnee");
+    if (e.mdp_avant)
+        ecrire(racine / "donnee" / "mdp.txt", e.mdp_avant);
+    int n = 0;
+    for (const Etape &etape : e.etapes) {
+        ecrire(racine / "entree", etape.entree);
+        std::string sortie, erreur;
+        Conditions conditions;
+        conditions.limite_fichier = etape.limite_fichier;
+        EXPECT_EQ(0, executer(etape.programme, racine, racine / "entree", &sortie, &erreur, conditions))
+            << "étape " << n;
+        EXPECT_NE(sortie.find(etape.attendu), std::string::npos) << "étape " << n << " :\n" << sortie << erreur;
+        n++;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Suite, testing::ValuesIn(enchainements),
+                         [](const testing::TestParamInfo<Enchainement> &info) { return std::string(info.param.nom); });
 
 } // namespace

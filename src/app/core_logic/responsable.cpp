@@ -6,6 +6,7 @@
 
 #include "../io/console.h"
 #include "../io/fichier.h"
+#include "../interface/interface_resp.h"
 
 const char CHEMIN_ARTICLES[] = "donnee/articles.txt";
 const char CHEMIN_MDP[] = "donnee/mdp.txt";
@@ -46,6 +47,83 @@ int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[]
         return -1;
     }
     return 0;
+}
+
+// ------------------------------------------------- catalogue and register
+
+int ajouterArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int *tLogique, int tPhysique, int ref,
+                   float poids, float volume, float prix)
+{
+    int position = *tLogique;
+    affichAjoutArticle(&ref, &poids, &volume, &prix, tRef, position);
+    if (position >= tPhysique) {
+        erreur("Tableau plein !");
+        return -2;
+    }
+    if (trouver_index_article(ref, tRef, position) != -1) {
+        erreur("\t /!/ Article déjà existant. /!/ \n");
+        return -1;
+    }
+    tRef[position] = ref;
+    tPoids[position] = poids;
+    tVol[position] = volume;
+    tPrix[position] = prix;
+    *tLogique = position + 1;
+    return 0;
+}
+
+void rechercheRefArticle(const int tRef[], int ref, int *index, int tLogique)
+{
+    *index = trouver_index_article(ref, tRef, tLogique);
+    if (*index == -1)
+        erreur("\t Article non trouvé.\n");
+}
+
+void supprimerArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int *tLogique)
+{
+    int ref = 0, index;
+    affichSupprimerArticle(&ref);
+    rechercheRefArticle(tRef, ref, &index, *tLogique);
+    if (index == -1)
+        return;
+    for (int i = index; i < *tLogique - 1; i++) {
+        tRef[i] = tRef[i + 1];
+        tPoids[i] = tPoids[i + 1];
+        tVol[i] = tVol[i + 1];
+        tPrix[i] = tPrix[i + 1];
+    }
+    (*tLogique)--;
+}
+
+void modifierArticle(const int tRef[], float tPoids[], float tVol[], float tPrix[], int tLogique)
+{
+    int ref = 0, index;
+    float poids = 0, volume = 0, prix = 0;
+    // All four values are asked before the reference is looked up.
+    affichModifierArticle(&ref, &poids, &volume, &prix);
+    rechercheRefArticle(tRef, ref, &index, tLogique);
+    if (index == -1)
+        return;
+    tPoids[index] = poids;
+    tVol[index] = volume;
+    tPrix[index] = prix;
+}
+
+void ajouterClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLogique)
+{
+    int numC = 0;
+    // The screen has already refused a number that is there.
+    affichAjoutClient(tNumClient, *tLogique, &numC);
+    if (trouver_index_client(numC, tNumClient, *tLogique) != -1)
+        return;
+    if (*tLogique >= CAPACITE) {
+        erreur("Tableau plein !");
+        return;
+    }
+    tNumClient[*tLogique] = numC;
+    tCagnotte[*tLogique] = 0;
+    tSus[*tLogique] = 0;
+    (*tLogique)++;
 }
 
 // ------------------------------------------------------------ password file

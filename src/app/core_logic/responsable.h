@@ -14,6 +14,18 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
 // 0 saved; -1 not saved, the file keeping its former content.
 int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique);
 
+// The manager's changes to the catalogue and the register. Each first calls
+// its screen to read the values; the refusals go to standard error.
+// 0 added; -1 the reference is already there; -2 the catalogue is full (the
+// capacity is tested first). ref, poids, volume and prix are working storage.
+int ajouterArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int *tLogique, int tPhysique, int ref,
+                   float poids, float volume, float prix);
+// Sets *index to the first entry holding ref, or to -1 after the refusal.
+void rechercheRefArticle(const int tRef[], int ref, int *index, int tLogique);
+void supprimerArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int *tLogique);
+void modifierArticle(const int tRef[], float tPoids[], float tVol[], float tPrix[], int tLogique);
+void ajouterClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLogique);
+
 // A password is one word of 1 to MDP_MAX bytes. Words are given with their
 // length: any byte but whitespace may stand in them.
 const size_t MDP_MAX = 20;

@@ -344,11 +344,15 @@ void vider_ligne(void)
 static struct termios terminal_normal;
 static volatile sig_atomic_t echo_coupe = 0;
 static const int SIGNAUX_FATALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static const size_t NB_SIGNAUX = sizeof SIGNAUX_FATALS / sizeof SIGNAUX_FATALS[0];
+static struct sigaction actions_avant[NB_SIGNAUX];
 
+// TCSADRAIN, not TCSAFLUSH: a flush would throw away what the user has
+// already typed ahead, and the rest of the lines must stay for the next reads.
 static void remettre_echo(void)
 {
     if (echo_coupe) {
-        tcsetattr(entree.fd, TCSAFLUSH, &terminal_normal);
+        tcsetattr(entree.fd, TCSADRAIN, &terminal_normal);
         echo_coupe = 0;
     }
 }
@@ -357,22 +361,45 @@ static void remettre_echo(void)
 static void sur_signal(int signal_recu)
 {
     remettre_echo();
-    std::signal(signal_recu, SIG_DFL);
-    std::raise(signal_recu);
+    signal(signal_recu, SIG_DFL);
+    raise(signal_recu);
 }
 
+// A signal the program was started to ignore stays ignored.
+static void intercepter_signaux(void)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = sur_signal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < NB_SIGNAUX; i++) {
+        sigaction(SIGNAUX_FATALS[i], nullptr, &actions_avant[i]);
+        if (actions_avant[i].sa_handler != SIG_IGN)
+            sigaction(SIGNAUX_FATALS[i], &action, nullptr);
+    }
+}
+
+static void rendre_signaux(void)
+{
+    for (size_t i = 0; i < NB_SIGNAUX; i++)
+        sigaction(SIGNAUX_FATALS[i], &actions_avant[i], nullptr);
+}
+
+// The echo goes off before the prompt is shown, so that nothing typed as
+// soon as it appears can be echoed.
 static void couper_echo(void)
 {
     struct termios sans_echo;
-    if (tcgetattr(entree.fd, &terminal_normal) != 0)
-        return;
-    sans_echo = terminal_normal;
-    sans_echo.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    for (int s : SIGNAUX_FATALS)
-        std::signal(s, sur_signal);
+    if (tcgetattr(entree.fd, &terminal_normal) == 0) {
+        sans_echo = terminal_normal;
+        sans_echo.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        intercepter_signaux();
+        if (tcsetattr(entree.fd, TCSADRAIN, &sans_echo) == 0)
+            echo_coupe = 1;
+        else
+            rendre_signaux();
+    }
     console_vider();
-    if (tcsetattr(entree.fd, TCSAFLUSH, &sans_echo) == 0)
-        echo_coupe = 1;
 }
 
 void saisir_mot_secret(char *mot, size_t capacite, size_t *longueur)
@@ -382,10 +409,12 @@ void saisir_mot_secret(char *mot, size_t capacite, size_t *longueur)
         return;
     }
     couper_echo();
+    // The end of input, too, comes back here before it stops the program.
     Lecture r = lecteur_mot(&entree, mot, capacite, longueur);
+    bool coupe = echo_coupe;
     remettre_echo();
-    for (int s : SIGNAUX_FATALS)
-        std::signal(s, SIG_DFL);
+    if (coupe)
+        rendre_signaux();
     sortie("\n");
     resultat(r);
 }
