@@ -2,8 +2,8 @@
 # Runs the programs at a real terminal: a tmux pane of known size, answers
 # typed with send-keys, the screen read back with capture-pane. It checks that
 # each prompt is on screen before its answer is typed, that the menu boxes
-# line up once the terminal has expanded their tabs, that a secret word is
-# never shown, and that Ctrl-D at a prompt ends the program with its
+# line up once the terminal has expanded their tabs, that a password typed at
+# boutique-init or at the login is never shown, and that Ctrl-D at a prompt ends the program with its
 # end-of-input message and the terminal settings as they were.
 # Usage: terminal.sh BOUTIQUE BOUTIQUE_INIT DATA_DIR   (exit 77: skipped)
 set -uo pipefail
@@ -173,6 +173,29 @@ repondre "Entrez à nouveau le mot de passe : " motdepasse-secret
 attendre_texte "Mot de passe responsable enregistré dans donnee/mdp.txt."
 verifier_sortie 0
 ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche pendant sa saisie"
+
+# --- The login: the password is not shown, the manager menu lines up.
+lancer "'$boutique'"
+repondre "Vous choisissez l'interface n°: " 1
+repondre "Entrer le mot de passe responsable : " motdepasse-secret
+attendre_texte "|| Mot de passe correct, bienvenue patron ! ||"
+ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche à la connexion"
+attendre_invite "Vous choisissez: "
+verifier_boites
+repondre "Vous choisissez: " 1
+attendre_texte "Liste des articles"
+attendre_invite "Vous choisissez: "
+t send-keys -t essai C-d
+attendre_texte "Fin de la saisie : arrêt du programme sans sauvegarde des données."
+verifier_sortie 0
+
+# --- Ctrl-D at the login, while the echo is off: the terminal gets it back.
+lancer "'$boutique'"
+repondre "Vous choisissez l'interface n°: " 1
+attendre_invite "Entrer le mot de passe responsable : "
+t send-keys -t essai C-d
+attendre_texte "Fin de la saisie : arrêt du programme sans sauvegarde des données."
+verifier_sortie 0
 
 if [ $echecs -ne 0 ]; then
   montrer_ecran
