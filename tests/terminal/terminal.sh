@@ -7,6 +7,8 @@
 # end-of-input message and the terminal settings as they were.
 # Usage: terminal.sh BOUTIQUE BOUTIQUE_INIT DATA_DIR   (exit 77: skipped)
 set -uo pipefail
+# A tmux of the caller (TMUX) must not be taken for ours.
+unset TMUX
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux absent : le test du terminal est sauté."
   exit 77
