@@ -73,6 +73,19 @@ std::string lire_fichier(const std::string &chemin)
 // The launcher that every run goes through (bench/lanceur.cpp).
 std::string lanceur;
 
+// The scratch folder of the whole run, removed on every way out: its
+// outputs reach hundreds of MiB.
+std::string racine_temporaire;
+
+void nettoyer()
+{
+    if (racine_temporaire.empty())
+        return;
+    std::string commande = "rm -rf '" + racine_temporaire + "'";
+    if (system(commande.c_str()) != 0)
+        fprintf(stderr, "mesure : %s n'a pu être supprimé\n", racine_temporaire.c_str());
+}
+
 // Runs `argv` in `dossier` through the launcher, with standard input from
 // `entree`, standard output to `sortie` (a new file) or to a pipe that this
 // process drains, standard error to `dossier`/erreur.
@@ -200,15 +213,6 @@ std::string seance_panier(long n)
     return s + "9\n";
 }
 
-// `n` listings of the catalogue in the client menu.
-std::string seance_liste_client(long n)
-{
-    std::string s = DEBUT_CLIENT;
-    for (long i = 0; i < n; i++)
-        s += "2\n";
-    return s + "9\n";
-}
-
 // The manager lists the full catalogue `n` times.
 std::string seance_responsable(long n)
 {
@@ -221,20 +225,8 @@ std::string seance_responsable(long n)
 struct Sorte {
     const char *nom;
     std::string (*seance)(long);
-    const char *signe;   // a text that only a working session writes
     long tailles[3];
 };
-
-// A session of this sort, run once in small, shows whether the program has
-// the screens it needs yet.
-bool disponible(const Options &o, const Modele &m, const std::string &racine, const Sorte &s)
-{
-    std::string dossier = racine + "/essai";
-    remettre_donnees(m, dossier);
-    ecrire_fichier(dossier + "/entree", s.seance(1));
-    Execution e = executer({o.boutique}, dossier, dossier + "/entree", VERS_FICHIER, dossier + "/sortie");
-    return e.statut == 0 && lire_fichier(dossier + "/sortie").find(s.signe) != std::string::npos;
-}
 
 // A run that did not reach the end of its session measured something else.
 void verifier_seance(const std::string &dossier, const Execution &e, const char *programme)
@@ -383,13 +375,14 @@ int main(int argc, char **argv)
     if (!mkdtemp(&modele_racine[0]))
         mourir("mkdtemp");
     const std::string racine = modele_racine;
+    racine_temporaire = racine;
+    atexit(nettoyer);
     Modele m = preparer_modele(o, racine);
 
     static const Sorte sortes[] = {
-        {"menu-0", seance_menu_zero, "Vous choisissez: ", {10000, 100000, 1000000}},
-        {"panier", seance_panier, "Contenu du panier : ", {100, 1000, 10000}},
-        {"liste", seance_liste_client, "Liste des articles", {100, 1000, 10000}},
-        {"responsable", seance_responsable, "bienvenue patron", {100, 1000, 10000}},
+        {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
+        {"panier", seance_panier, {100, 1000, 10000}},
+        {"responsable", seance_responsable, {100, 1000, 10000}},
     };
     const long diviseur = o.rapide ? 100 : 1;
 
@@ -404,18 +397,9 @@ int main(int argc, char **argv)
     printf("« sans tamp » : la même construction, écrivant chaque texte aussitôt (vidage immédiat).\n\n");
     entete();
 
-    bool panier = false;
     long rss_max = 0;
     std::vector<std::string> bilan;
     for (const Sorte &s : sortes) {
-        if (s.seance == seance_liste_client && panier)
-            continue; // the basket session lists the catalogue already
-        if (!disponible(o, m, racine, s)) {
-            printf("%-12s (pas encore dans le programme : séance sautée)\n", s.nom);
-            continue;
-        }
-        if (s.seance == seance_panier)
-            panier = true;
         std::string dossier = racine + "/" + s.nom;
         Resultat dernier;
         for (long t : s.tailles) {
@@ -448,9 +432,5 @@ int main(int argc, char **argv)
         printf("  %s\n", b.c_str());
     printf("  RSS max de boutique %ld Kio, soit %+ld Kio au-dessus du programme minimal (objectif : 1024 au plus)\n",
            rss_max, rss_max - minimal.rss_kio);
-
-    std::string commande = "rm -rf '" + racine + "'";
-    if (system(commande.c_str()) != 0)
-        fprintf(stderr, "mesure : %s n'a pu être supprimé\n", racine.c_str());
     return 0;
 }
