@@ -2,9 +2,10 @@
 # Builds the Debian package from a build tree, unpacks it into a scratch root
 # (or, without dpkg-deb, installs the build there), then runs the installed
 # programs in a new shop directory made from the examples the package ships.
-# Usage: paquet.sh BUILD_DIR
+# Usage: paquet.sh BUILD_DIR [CPACK]
 set -euo pipefail
 construction="$(cd "$1" && pwd)"
+cpack="${2:-cpack}"
 travail="$(mktemp -d)"
 trap 'rm -rf "$travail"' EXIT
 racine="$travail/racine"
@@ -12,7 +13,7 @@ echecs=0
 echec() { echo "ÉCHEC : $*" >&2; echecs=$((echecs + 1)); }
 
 if command -v dpkg-deb >/dev/null 2>&1; then
-  cpack -G DEB --config "$construction/CPackConfig.cmake" -B "$travail/cpack" >"$travail/cpack.log" 2>&1 ||
+  "$cpack" -G DEB --config "$construction/CPackConfig.cmake" -B "$travail/cpack" >"$travail/cpack.log" 2>&1 ||
     { cat "$travail/cpack.log" >&2; echo "ÉCHEC : cpack" >&2; exit 1; }
   paquets=("$travail"/cpack/boutique_*.deb)
   [ ${#paquets[@]} -eq 1 ] && [ -f "${paquets[0]}" ] || { echo "ÉCHEC : pas un seul .deb : ${paquets[*]}" >&2; exit 1; }
