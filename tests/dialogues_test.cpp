@@ -170,7 +170,9 @@ std::string nom_de_test(const testing::TestParamInfo<std::string> &info)
     return nom;
 }
 
-class Dialogue : public testing::TestWithParam<std::string> {
+// Each run has a fresh scratch folder of its own, removed afterwards.
+template <typename Parametre>
+class DossierTemporaire : public testing::TestWithParam<Parametre> {
 protected:
     void SetUp() override
     {
@@ -181,6 +183,8 @@ protected:
     void TearDown() override { fs::remove_all(racine); }
     fs::path racine;
 };
+
+class Dialogue : public DossierTemporaire<std::string> {};
 
 TEST_P(Dialogue, SortiesEtFichiers)
 {
@@ -292,17 +296,7 @@ const Enchainement enchainements[] = {
       {BINAIRE_BOUTIQUE, "1\nPatron\n12\n", BIENVENUE}}},
 };
 
-class Suite : public testing::TestWithParam<Enchainement> {
-protected:
-    void SetUp() override
-    {
-        char modele[] = "/tmp/boutique-suite-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        racine = modele;
-    }
-    void TearDown() override { fs::remove_all(racine); }
-    fs::path racine;
-};
+class Suite : public DossierTemporaire<Enchainement> {};
 
 TEST_P(Suite, ChaqueEtape)
 {

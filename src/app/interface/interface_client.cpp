@@ -11,21 +11,15 @@
 
 void affiche_client(void)
 {
-    sortie("\n"
-           "+-------------+\n"
-           "|| Bonjour ! ||\n"
-           "+-------------+\n"
-           "\n"
-           "+----------------------------------------------------------------+\n"
-           "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-           "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+    sortie("%s", ENTETE_MENU);
+    sortie("||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
            "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
            "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
            "||\t4 : Supprimer un article du panier. \t\t\t||\n"
            "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
            "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-           "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-           "+----------------------------------------------------------------+\n");
+           "||\t9 : Quitter.\t\t\t\t\t\t||\n");
+    sortie("%s", REGLE_MENU);
 }
 
 static bool choix_client_valide(int choix)

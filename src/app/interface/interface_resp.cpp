@@ -12,6 +12,17 @@ void affichArticles(const int tRef[], const float tPoids[], const float tVol[], 
         sortie("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", tRef[i], tPoids[i], tVol[i], tPrix[i]);
 }
 
+// Both menu boxes open with the greeting and the question, and close with
+// the 66-column rule.
+const char REGLE_MENU[] = "+----------------------------------------------------------------+\n";
+const char ENTETE_MENU[] = "\n"
+                           "+-------------+\n"
+                           "|| Bonjour ! ||\n"
+                           "+-------------+\n"
+                           "\n"
+                           "+----------------------------------------------------------------+\n"
+                           "|| Que voulez-vous faire ?\t\t\t\t\t||\n";
+
 // ------------------------------------------------------------------ login
 
 int affichageConnexion(void)
@@ -41,14 +52,8 @@ int affichageConnexion(void)
 
 void affiche_resp(void)
 {
-    sortie("\n"
-           "+-------------+\n"
-           "|| Bonjour ! ||\n"
-           "+-------------+\n"
-           "\n"
-           "+----------------------------------------------------------------+\n"
-           "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-           "||\t1 : Afficher les articles\t\t\t\t||\n"
+    sortie("%s", ENTETE_MENU);
+    sortie("||\t1 : Afficher les articles\t\t\t\t||\n"
            "||\t2 : Afficher un article\t\t\t\t\t||\n"
            "||\t3 : Afficher un client\t\t\t\t\t||\n"
            "||\t4 : Afficher les clients\t\t\t\t||\n"
@@ -59,8 +64,8 @@ void affiche_resp(void)
            "||\t9 : Modifier le statut du client\t\t\t||\n"
            "||\t10 : Supprimer un client\t\t\t\t||\n"
            "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-           "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-           "+----------------------------------------------------------------+\n");
+           "||\t12 : Quittez.\t\t\t\t\t\t||\n");
+    sortie("%s", REGLE_MENU);
 }
 
 static bool choix_resp_valide(int v) { return v >= 0 && v <= 12; }

@@ -3,6 +3,10 @@
 #ifndef BOUTIQUE_INTERFACE_RESP_H
 #define BOUTIQUE_INTERFACE_RESP_H
 
+// The opening and the closing rule of both menu boxes.
+extern const char ENTETE_MENU[];
+extern const char REGLE_MENU[];
+
 void affichArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique);
 
 // 0 the manager is admitted; -1 the password file cannot be used; -2 the

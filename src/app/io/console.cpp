@@ -237,6 +237,11 @@ void sortie_octets(const char *octets, size_t taille)
     }
     memcpy(tampon_sortie + remplissage, octets, taille);
     remplissage += taille;
+#ifdef BOUTIQUE_VIDAGE_IMMEDIAT
+    // Only in the measurement build of bench/: each text written at once,
+    // to show what the buffer saves.
+    console_vider();
+#endif
 }
 
 // Formats into a local buffer, or into the heap for a text that long.
@@ -262,9 +267,21 @@ static void formater(void (*ecrire)(const char *, size_t), const char *format, v
 
 void sortie(const char *format, ...)
 {
+    // Most texts are fixed (menus, lines) or a prompt passed through "%s":
+    // copying them as they are spares the formatting, which was most of the
+    // time of a long scripted session.
+    if (!strchr(format, '%')) {
+        sortie_octets(format, strlen(format));
+        return;
+    }
     va_list args;
     va_start(args, format);
-    formater(sortie_octets, format, args);
+    if (strcmp(format, "%s") == 0) {
+        const char *texte = va_arg(args, const char *);
+        sortie_octets(texte, strlen(texte));
+    } else {
+        formater(sortie_octets, format, args);
+    }
     va_end(args);
 }
 

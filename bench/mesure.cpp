@@ -1,0 +1,436 @@
+// Measures long scripted sessions of the real program: each session is an
+// answer file given on standard input, the output going to a file and then to
+// a pipe. Beside each run of boutique it runs `cat` writing the same bytes,
+// the build of boutique that writes every text at once, and a minimal C++
+// program that prints one line, and reports times, write calls per MiB and
+// peak resident memory, for growing session lengths.
+//
+// Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
+//               [--repetitions N] [--rapide]
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string boutique, immediat, init, minimal, lanceur;
+    int repetitions = 3;
+    bool rapide = false;
+};
+
+enum Sortie { VERS_FICHIER, VERS_TUBE };
+
+// One run of a program.
+struct Execution {
+    double secondes = 0;
+    long rss_kio = 0;      // peak resident set
+    long ecritures = 0;    // write system calls, all descriptors
+    long long octets = 0;  // bytes on standard output
+    int statut = -1;
+};
+
+// What a session measures, over its best run.
+struct Resultat {
+    Execution boutique, cat, immediat;
+};
+
+[[noreturn]] void mourir(const char *quoi)
+{
+    fprintf(stderr, "mesure : %s : %s\n", quoi, strerror(errno));
+    exit(2);
+}
+
+void ecrire_fichier(const std::string &chemin, const std::string &contenu)
+{
+    FILE *f = fopen(chemin.c_str(), "wb");
+    if (!f || fwrite(contenu.data(), 1, contenu.size(), f) != contenu.size() || fclose(f) != 0)
+        mourir(chemin.c_str());
+}
+
+std::string lire_fichier(const std::string &chemin)
+{
+    std::string contenu;
+    FILE *f = fopen(chemin.c_str(), "rb");
+    if (!f)
+        mourir(chemin.c_str());
+    char bloc[65536];
+    size_t n;
+    while ((n = fread(bloc, 1, sizeof bloc, f)) > 0)
+        contenu.append(bloc, n);
+    fclose(f);
+    return contenu;
+}
+
+// The launcher that every run goes through (bench/lanceur.cpp).
+std::string lanceur;
+
+// The scratch folder of the whole run, removed on every way out: its
+// outputs reach hundreds of MiB.
+std::string racine_temporaire;
+
+void nettoyer()
+{
+    if (racine_temporaire.empty())
+        return;
+    std::string commande = "rm -rf '" + racine_temporaire + "'";
+    if (system(commande.c_str()) != 0)
+        fprintf(stderr, "mesure : %s n'a pu être supprimé\n", racine_temporaire.c_str());
+}
+
+// Runs `argv` in `dossier` through the launcher, with standard input from
+// `entree`, standard output to `sortie` (a new file) or to a pipe that this
+// process drains, standard error to `dossier`/erreur.
+Execution executer(const std::vector<std::string> &argv, const std::string &dossier, const std::string &entree,
+                   Sortie mode, const std::string &sortie)
+{
+    int tube[2] = {-1, -1}, rapport[2];
+    if ((mode == VERS_TUBE && pipe(tube) != 0) || pipe(rapport) != 0)
+        mourir("pipe");
+    // A new file each time: truncating the last run's output is no part of
+    // the cost of this one.
+    if (mode == VERS_FICHIER)
+        unlink(sortie.c_str());
+    Execution e;
+    pid_t pid = fork();
+    if (pid < 0)
+        mourir("fork");
+    if (pid == 0) {
+        int in = open(entree.c_str(), O_RDONLY);
+        int out = mode == VERS_TUBE ? tube[1] : open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open((dossier + "/erreur").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(dossier.c_str()) != 0 || in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || dup2(rapport[1], 3) < 0)
+            _exit(126);
+        std::vector<char *> args;
+        args.push_back(const_cast<char *>(lanceur.c_str()));
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(rapport[1]);
+    if (mode == VERS_TUBE) {
+        close(tube[1]);
+        static char bloc[1 << 17];
+        for (;;) {
+            ssize_t n = read(tube[0], bloc, sizeof bloc);
+            if (n > 0)
+                e.octets += n;
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        close(tube[0]);
+    }
+    char ligne[128] = "";
+    ssize_t n = read(rapport[0], ligne, sizeof ligne - 1);
+    close(rapport[0]);
+    int statut;
+    while (waitpid(pid, &statut, 0) != pid)
+        if (errno != EINTR)
+            mourir("waitpid");
+    if (n <= 0 || sscanf(ligne, "%lf %ld %ld %d", &e.secondes, &e.rss_kio, &e.ecritures, &e.statut) != 4) {
+        fprintf(stderr, "mesure : %s n'a pu être lancé\n", argv[0].c_str());
+        exit(2);
+    }
+    if (mode == VERS_FICHIER) {
+        struct stat st;
+        e.octets = stat(sortie.c_str(), &st) == 0 ? st.st_size : 0;
+    }
+    return e;
+}
+
+// The shop every session starts from: a full catalogue of 100 articles, a few
+// clients (number 4 with a suspended kitty, so that leaving asks nothing), and
+// a manager password put in place by boutique-init.
+struct Modele {
+    std::string articles, clients, mdp;
+};
+
+Modele preparer_modele(const Options &o, const std::string &racine)
+{
+    Modele m;
+    char ligne[128];
+    for (int i = 0; i < 100; i++) {
+        snprintf(ligne, sizeof ligne, "%d %.2f %.2f %.2f\n", 1000 + i, 0.25 + i % 7, 0.5 + i % 5, 1.99 + i);
+        m.articles += ligne;
+    }
+    m.clients = "1 0.00 0\n2 12.50 0\n3 4.75 0\n4 30.00 1\n5 0.90 0\n";
+    std::string dossier = racine + "/modele";
+    if (mkdir(dossier.c_str(), 0755) != 0 || mkdir((dossier + "/donnee").c_str(), 0755) != 0)
+        mourir(dossier.c_str());
+    ecrire_fichier(dossier + "/mdp-entree", "secret\nsecret\n");
+    Execution e = executer({o.init}, dossier, dossier + "/mdp-entree", VERS_FICHIER, dossier + "/sortie");
+    if (e.statut != 0) {
+        fprintf(stderr, "mesure : boutique-init a échoué (statut %d)\n", e.statut);
+        exit(2);
+    }
+    m.mdp = lire_fichier(dossier + "/donnee/mdp.txt");
+    return m;
+}
+
+// Every run finds the shop as the model has it: a run that saved must not
+// change the next one's output.
+void remettre_donnees(const Modele &m, const std::string &dossier)
+{
+    mkdir(dossier.c_str(), 0755);
+    mkdir((dossier + "/donnee").c_str(), 0755);
+    ecrire_fichier(dossier + "/donnee/articles.txt", m.articles);
+    ecrire_fichier(dossier + "/donnee/client.txt", m.clients);
+    ecrire_fichier(dossier + "/donnee/mdp.txt", m.mdp);
+}
+
+// ------------------------------------------------------------ sessions
+
+const char *const DEBUT_CLIENT = "2\n4\n0\n1000000\n1000000\n";
+
+std::string seance_menu_zero(long n)
+{
+    std::string s = DEBUT_CLIENT;
+    s.reserve(s.size() + 2 * static_cast<size_t>(n) + 2);
+    for (long i = 0; i < n; i++)
+        s += "0\n";
+    return s + "9\n";
+}
+
+// 100 articles put in the basket, then `n` recaps each followed by a listing.
+std::string seance_panier(long n)
+{
+    std::string s = DEBUT_CLIENT;
+    for (int i = 0; i < 100; i++)
+        s += "3\n" + std::to_string(1000 + i) + "\n1\n";
+    for (long i = 0; i < n; i++)
+        s += "1\n2\n";
+    return s + "9\n";
+}
+
+// The manager lists the full catalogue `n` times.
+std::string seance_responsable(long n)
+{
+    std::string s = "1\nsecret\n";
+    for (long i = 0; i < n; i++)
+        s += "1\n";
+    return s + "12\n";
+}
+
+struct Sorte {
+    const char *nom;
+    std::string (*seance)(long);
+    long tailles[3];
+};
+
+// A run that did not reach the end of its session measured something else.
+void verifier_seance(const std::string &dossier, const Execution &e, const char *programme)
+{
+    const std::string fin = "Au revoir !\n";
+    char queue[16] = "";
+    FILE *f = fopen((dossier + "/sortie").c_str(), "rb");
+    bool complete = f && fseek(f, -static_cast<long>(fin.size()), SEEK_END) == 0 &&
+                    fread(queue, 1, fin.size(), f) == fin.size() && fin == queue;
+    if (f)
+        fclose(f);
+    std::string erreur = lire_fichier(dossier + "/erreur");
+    if (e.statut != 0 || !complete || !erreur.empty()) {
+        fprintf(stderr, "mesure : la séance de %s n'est pas allée au bout (statut %d) : %s\n", programme, e.statut,
+                erreur.c_str());
+        exit(2);
+    }
+}
+
+// The best of `repetitions` runs: the least disturbed time, and the highest
+// memory peak of them all.
+void garder_meilleure(Execution *meilleure, const Execution &e, bool premiere)
+{
+    long rss = premiere || e.rss_kio > meilleure->rss_kio ? e.rss_kio : meilleure->rss_kio;
+    if (premiere || e.secondes < meilleure->secondes)
+        *meilleure = e;
+    meilleure->rss_kio = rss;
+}
+
+Resultat mesurer(const Options &o, const Modele &m, const std::string &dossier, Sortie mode)
+{
+    Resultat r;
+    const std::string sortie = dossier + "/sortie", entree = dossier + "/entree";
+    for (int i = 0; i < o.repetitions; i++) {
+        remettre_donnees(m, dossier);
+        Execution e = executer({o.immediat}, dossier, entree, mode, sortie);
+        if (mode == VERS_FICHIER)
+            verifier_seance(dossier, e, "la variante sans tampon");
+        garder_meilleure(&r.immediat, e, i == 0);
+        remettre_donnees(m, dossier);
+        e = executer({o.boutique}, dossier, entree, mode, sortie);
+        if (mode == VERS_FICHIER)
+            verifier_seance(dossier, e, "boutique");
+        garder_meilleure(&r.boutique, e, i == 0);
+    }
+    // The reference: the same bytes, from a file written by boutique.
+    const std::string copie = dossier + "/sortie-boutique";
+    if (rename(sortie.c_str(), copie.c_str()) != 0 && mode == VERS_FICHIER)
+        mourir("rename");
+    if (mode == VERS_TUBE) {
+        remettre_donnees(m, dossier);
+        executer({o.boutique}, dossier, entree, VERS_FICHIER, copie);
+    }
+    for (int i = 0; i < o.repetitions; i++)
+        garder_meilleure(&r.cat, executer({"cat", copie}, dossier, "/dev/null", mode, sortie), i == 0);
+    if (r.cat.octets != r.boutique.octets || r.immediat.octets != r.boutique.octets) {
+        fprintf(stderr, "mesure : octets différents : boutique %lld, cat %lld, sans tampon %lld\n",
+                r.boutique.octets, r.cat.octets, r.immediat.octets);
+        exit(2);
+    }
+    unlink(copie.c_str());
+    unlink(sortie.c_str());
+    return r;
+}
+
+double par_mio(long ecritures, long long octets)
+{
+    return octets > 0 ? static_cast<double>(ecritures) * 1048576.0 / static_cast<double>(octets) : 0;
+}
+
+void entete()
+{
+    printf("%-12s %8s %-7s %8s | %9s %8s %7s %9s %9s %8s %8s | %9s %7s %9s\n", "séance", "réponses", "sortie",
+           "Mio", "boutique", "cat", "rapport", "µs/rép.", "write/Mio", "cat w/M", "RSS Kio", "sans tamp", "rapport",
+           "write/Mio");
+}
+
+void ligne(const char *nom, long n, Sortie mode, const Resultat &r, long reponses)
+{
+    const Execution &b = r.boutique, &c = r.cat, &i = r.immediat;
+    printf("%-12s %8ld %-7s %8.1f | %8.3fs %7.3fs %7.2f %9.3f %9.1f %8.1f %8ld | %8.3fs %7.2f %9.0f\n", nom, n,
+           mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
+           c.secondes, b.secondes / c.secondes, b.secondes * 1e6 / static_cast<double>(reponses),
+           par_mio(b.ecritures, b.octets), par_mio(c.ecritures, c.octets), b.rss_kio, i.secondes,
+           i.secondes / c.secondes, par_mio(i.ecritures, i.octets));
+    fflush(stdout);
+}
+
+Options lire_options(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto valeur = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "mesure : %s attend une valeur\n", a.c_str());
+                exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--boutique")
+            o.boutique = valeur();
+        else if (a == "--immediat")
+            o.immediat = valeur();
+        else if (a == "--init")
+            o.init = valeur();
+        else if (a == "--minimal")
+            o.minimal = valeur();
+        else if (a == "--lanceur")
+            o.lanceur = valeur();
+        else if (a == "--repetitions")
+            o.repetitions = atoi(valeur().c_str());
+        else if (a == "--rapide")
+            o.rapide = true;
+        else {
+            fprintf(stderr, "mesure : option inconnue %s\n", a.c_str());
+            exit(2);
+        }
+    }
+    if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
+        o.repetitions < 1) {
+        fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P"
+                        " [--repetitions N] [--rapide]\n");
+        exit(2);
+    }
+    // The programs run in the shop directories: their paths must not depend
+    // on the working directory.
+    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur}) {
+        char *absolu = realpath(p->c_str(), nullptr);
+        if (!absolu)
+            mourir(p->c_str());
+        *p = absolu;
+        free(absolu);
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o = lire_options(argc, argv);
+    lanceur = o.lanceur;
+    const char *tmp = getenv("TMPDIR");
+    std::string modele_racine = std::string(tmp && *tmp ? tmp : "/tmp") + "/boutique-mesure-XXXXXX";
+    if (!mkdtemp(&modele_racine[0]))
+        mourir("mkdtemp");
+    const std::string racine = modele_racine;
+    racine_temporaire = racine;
+    atexit(nettoyer);
+    Modele m = preparer_modele(o, racine);
+
+    static const Sorte sortes[] = {
+        {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
+        {"panier", seance_panier, {100, 1000, 10000}},
+        {"responsable", seance_responsable, {100, 1000, 10000}},
+    };
+    const long diviseur = o.rapide ? 100 : 1;
+
+    // The floor of memory: a C++ program that prints one line.
+    Execution minimal;
+    ecrire_fichier(racine + "/vide", "");
+    for (int i = 0; i < o.repetitions; i++)
+        garder_meilleure(&minimal, executer({o.minimal}, racine, racine + "/vide", VERS_FICHIER, racine + "/ligne"),
+                         i == 0);
+    printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : le meilleur de %d passages.\n", minimal.rss_kio,
+           o.repetitions);
+    printf("« sans tamp » : la même construction, écrivant chaque texte aussitôt (vidage immédiat).\n\n");
+    entete();
+
+    long rss_max = 0;
+    std::vector<std::string> bilan;
+    for (const Sorte &s : sortes) {
+        std::string dossier = racine + "/" + s.nom;
+        Resultat dernier;
+        for (long t : s.tailles) {
+            long n = t / diviseur;
+            remettre_donnees(m, dossier);
+            std::string entree = s.seance(n);
+            ecrire_fichier(dossier + "/entree", entree);
+            // Every answer is one line of the session file.
+            long reponses = 0;
+            for (char c : entree)
+                reponses += c == '\n';
+            for (Sortie mode : {VERS_FICHIER, VERS_TUBE}) {
+                Resultat r = mesurer(o, m, dossier, mode);
+                ligne(s.nom, n, mode, r, reponses);
+                if (r.boutique.rss_kio > rss_max)
+                    rss_max = r.boutique.rss_kio;
+                if (mode == VERS_FICHIER)
+                    dernier = r;
+            }
+        }
+        char texte[256];
+        snprintf(texte, sizeof texte, "%-12s rapport à cat %.2f (objectif 2), %.2f write par 64 Kio (cat %.2f)",
+                 s.nom, dernier.boutique.secondes / dernier.cat.secondes,
+                 par_mio(dernier.boutique.ecritures, dernier.boutique.octets) / 16,
+                 par_mio(dernier.cat.ecritures, dernier.cat.octets) / 16);
+        bilan.push_back(texte);
+    }
+    printf("\nPlus longues séances, sortie vers un fichier :\n");
+    for (const std::string &b : bilan)
+        printf("  %s\n", b.c_str());
+    printf("  RSS max de boutique %ld Kio, soit %+ld Kio au-dessus du programme minimal (objectif : 1024 au plus)\n",
+           rss_max, rss_max - minimal.rss_kio);
+    return 0;
+}

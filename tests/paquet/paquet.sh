@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree, unpacks it into a scratch root
+# (or, without dpkg-deb, installs the build there), then runs the installed
+# programs in a new shop directory made from the examples the package ships.
+# Usage: paquet.sh BUILD_DIR [CPACK]
+set -euo pipefail
+construction="$(cd "$1" && pwd)"
+cpack="${2:-cpack}"
+travail="$(mktemp -d)"
+trap 'rm -rf "$travail"' EXIT
+racine="$travail/racine"
+echecs=0
+echec() { echo "ÉCHEC : $*" >&2; echecs=$((echecs + 1)); }
+
+if command -v dpkg-deb >/dev/null 2>&1; then
+  "$cpack" -G DEB --config "$construction/CPackConfig.cmake" -B "$travail/cpack" >"$travail/cpack.log" 2>&1 ||
+    { cat "$travail/cpack.log" >&2; echo "ÉCHEC : cpack" >&2; exit 1; }
+  paquets=("$travail"/cpack/boutique_*.deb)
+  [ ${#paquets[@]} -eq 1 ] && [ -f "${paquets[0]}" ] || { echo "ÉCHEC : pas un seul .deb : ${paquets[*]}" >&2; exit 1; }
+  deb="${paquets[0]}"
+  [ "$(dpkg-deb -f "$deb" Package)" = boutique ] || echec "champ Package"
+  dpkg-deb -f "$deb" Maintainer | grep -q . || echec "champ Maintainer vide"
+  dpkg-deb -f "$deb" Description | grep -q 'programme de caisse' || echec "description"
+  dpkg-deb -x "$deb" "$racine"
+  prefixe="$racine/usr"
+else
+  echo "dpkg-deb absent : installation par cmake --install à la place du paquet"
+  cmake --install "$construction" --prefix "$racine/usr" >/dev/null
+  prefixe="$racine/usr"
+fi
+
+for f in bin/boutique bin/boutique-init; do
+  [ -x "$prefixe/$f" ] || echec "$f absent ou non exécutable"
+done
+for f in share/man/man1/boutique.1 share/man/man1/boutique-init.1 share/doc/boutique/README.md \
+         share/doc/boutique/exemples/donnee/articles.txt share/doc/boutique/exemples/donnee/client.txt; do
+  [ -s "$prefixe/$f" ] || echec "$f absent ou vide"
+done
+if command -v man >/dev/null 2>&1; then
+  for page in boutique boutique-init; do
+    avertissements="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefixe/share/man/man1/$page.1" 2>&1 >/dev/null)"
+    [ -z "$avertissements" ] || echec "page $page : $avertissements"
+  done
+fi
+[ $echecs -eq 0 ] || exit 1
+
+# A new shop: the sample data, the first password, a short client session.
+boutique="$travail/ma-boutique"
+mkdir -p "$boutique"
+cp -r "$prefixe/share/doc/boutique/exemples/donnee" "$boutique/"
+cd "$boutique"
+printf 'secret\nsecret\n' | "$prefixe/bin/boutique-init" >"$travail/init.sortie" 2>"$travail/init.erreur" ||
+  echec "boutique-init : statut $? ($(cat "$travail/init.erreur"))"
+[ "$(stat -c %a donnee/mdp.txt 2>/dev/null)" = 600 ] || echec "donnee/mdp.txt absent ou pas en 0600"
+
+# Client 4 has a suspended kitty, so leaving asks nothing more.
+statut=0
+printf '2\n4\n0\n10\n10\n2\n9\n' | "$prefixe/bin/boutique" >"$travail/sortie" 2>"$travail/erreur" || statut=$?
+[ $statut -eq 0 ] || echec "boutique : statut $statut"
+[ ! -s "$travail/erreur" ] || echec "boutique : sortie d'erreur : $(cat "$travail/erreur")"
+for ligne in "Vous avez choisi l'interface client." \
+             "$(printf '\t 101\t  1.20\t  1.50\t  3.49')" \
+             "$(printf '\t 115\t  2.60\t  3.10\t  7.80')" \
+             "Au revoir !"; do
+  grep -qF -- "$ligne" "$travail/sortie" || echec "texte absent de la sortie : $ligne"
+done
+cmp -s donnee/client.txt "$prefixe/share/doc/boutique/exemples/donnee/client.txt" ||
+  echec "donnee/client.txt changé par une séance sans achat"
+if [ $echecs -ne 0 ]; then
+  echo "--- sortie de boutique" >&2
+  cat "$travail/sortie" >&2
+  exit 1
+fi
+echo "paquet : installé, pages de manuel lisibles, séance client correcte"

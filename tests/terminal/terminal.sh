@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Runs the programs at a real terminal: a tmux pane of known size, answers
+# typed with send-keys, the screen read back with capture-pane. It checks that
+# each prompt is on screen before its answer is typed, that the menu boxes
+# line up once the terminal has expanded their tabs, that a password typed at
+# boutique-init or at the login is never shown, and that Ctrl-D at a prompt ends the program with its
+# end-of-input message and the terminal settings as they were.
+# Usage: terminal.sh BOUTIQUE BOUTIQUE_INIT DATA_DIR   (exit 77: skipped)
+set -uo pipefail
+# A tmux of the caller (TMUX) must not be taken for ours.
+unset TMUX
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux absent : le test du terminal est sauté."
+  exit 77
+fi
+boutique="$(realpath "$1")"
+boutique_init="$(realpath "$2")"
+donnees="$(realpath "$3")"
+# Each wait for the screen gives up after this many seconds.
+delai="${BOUTIQUE_DELAI_TERMINAL:-20}"
+
+# Column counts and the screen's accented letters need a UTF-8 locale.
+if ! locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+  echo "locale C.UTF-8 absente : le test du terminal est sauté."
+  exit 77
+fi
+export LC_ALL=C.UTF-8
+
+travail="$(mktemp -d)"
+# One private server for each run, without any user configuration: a new
+# server on the socket of one being killed may find it still going away.
+serveur=0
+t() { tmux -u -L "boutique-terminal-$$-$serveur" -f /dev/null "$@"; }
+nettoyer() {
+  t kill-server >/dev/null 2>&1
+  rm -rf "$travail"
+}
+trap nettoyer EXIT
+
+echecs=0
+echec() {
+  echo "ÉCHEC : $*" >&2
+  echecs=$((echecs + 1))
+}
+
+# A wait that failed ends the test: every later step would only wait too.
+abandon() {
+  echec "$*"
+  montrer_ecran
+  exit 1
+}
+
+# The whole pane and its history, wrapped lines joined, trailing blanks cut.
+ecran() {
+  t capture-pane -p -J -S -2000 -t essai | sed 's/[[:space:]]*$//'
+}
+
+montrer_ecran() {
+  echo "--- écran" >&2
+  ecran >&2
+  echo "---" >&2
+}
+
+# Waits until the last line written ends with the text $1: the program has
+# shown that prompt and now waits at it.
+attendre_invite() {
+  local invite="${1%"${1##*[! ]}"}" fin=$((SECONDS + delai)) derniere
+  while [ $SECONDS -lt $fin ]; do
+    derniere="$(ecran | sed '/^$/d' | tail -n 1)"
+    case "$derniere" in *"$invite") return 0 ;; esac
+    sleep 0.05
+  done
+  abandon "l'invite « $invite » n'est pas apparue en ${delai} s"
+}
+
+# Waits until a line of the screen holds the text $1.
+attendre_texte() {
+  local fin=$((SECONDS + delai))
+  while [ $SECONDS -lt $fin ]; do
+    ecran | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  abandon "le texte « $1 » n'est pas apparu en ${delai} s"
+}
+
+# Types one answer once its prompt is on screen.
+repondre() {
+  attendre_invite "$1"
+  t send-keys -t essai -l -- "$2"
+  t send-keys -t essai Enter
+}
+
+# Every box of the screen that starts with a 66-column rule: its lines
+# between the rules must end with "||" in columns 65 and 66.
+verifier_boites() {
+  local regle="+----------------------------------------------------------------+" dedans=0 n=0 ligne
+  while IFS= read -r ligne; do
+    if [ "$ligne" = "$regle" ]; then
+      dedans=$((1 - dedans))
+      continue
+    fi
+    if [ $dedans -eq 1 ]; then
+      n=$((n + 1))
+      if [ ${#ligne} -ne 66 ] || [ "${ligne:64:2}" != "||" ]; then
+        echec "ligne de menu mal alignée (${#ligne} colonnes) : « $ligne »"
+      fi
+    fi
+  done < <(ecran)
+  [ $n -gt 0 ] || echec "aucune ligne de menu encadrée à l'écran"
+}
+
+# Starts a shell in a fresh pane; $1 is the command line it then runs. The
+# terminal settings are saved before and after the command.
+lancer() {
+  t kill-server >/dev/null 2>&1
+  serveur=$((serveur + 1))
+  t new-session -d -s essai -x 100 -y 50 -c "$travail/boutique" "env PS1='$ ' sh" || abandon "tmux ne démarre pas"
+  rm -f "$travail/avant" "$travail/apres"
+  t send-keys -t essai -l -- "stty -g > '$travail/avant'; $1; echo \"statut=\$?\"; stty -g > '$travail/apres'; stty -a"
+  t send-keys -t essai Enter
+}
+
+# After the program has ended: its status and the terminal as it found it.
+verifier_sortie() {
+  attendre_texte "statut=$1"
+  attendre_texte "speed" # the output of stty -a
+  local fin=$((SECONDS + delai))
+  while [ ! -s "$travail/apres" ] && [ $SECONDS -lt $fin ]; do sleep 0.05; done
+  if ! cmp -s "$travail/avant" "$travail/apres"; then
+    echec "réglages du terminal changés : $(cat "$travail/avant") devenu $(cat "$travail/apres")"
+  fi
+  # The local modes line of stty -a is the one that names icanon or -icanon.
+  local modes
+  modes="$(ecran | grep -E '(^| )-?icanon( |$)' | tail -n 1)"
+  case " $modes " in *" icanon "*) ;; *) echec "mode canonique absent après la sortie : $modes" ;; esac
+  case " $modes " in *" echo "*) ;; *) echec "écho absent après la sortie : $modes" ;; esac
+}
+
+mkdir -p "$travail/boutique"
+cp -r "$donnees/donnee" "$travail/boutique/"
+
+# --- Client session: set-up, the listing, then Ctrl-D at the menu.
+lancer "'$boutique'"
+repondre "Vous choisissez l'interface n°: " 2
+repondre "Veuillez saisir votre numéro de client : " 4
+repondre "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : " 0
+repondre "Veuillez saisir la taille disponible du véhicule (en litres) : " 10
+repondre "Veuillez saisir la charge maximale autorisée (en kg) : " 10
+attendre_invite "Vous choisissez: "
+verifier_boites
+repondre "Vous choisissez: " 2
+attendre_texte "Liste des articles"
+attendre_invite "Vous choisissez: "
+t send-keys -t essai C-d
+attendre_texte "Fin de la saisie : arrêt du programme sans sauvegarde des données."
+verifier_sortie 0
+cmp -s "$travail/boutique/donnee/client.txt" "$donnees/donnee/client.txt" ||
+  echec "donnee/client.txt changé après une fin de saisie"
+
+# --- The first password: typed without echo; Ctrl-D at the confirmation
+# leaves the terminal as it was and writes no password.
+lancer "'$boutique_init'"
+repondre "Choisissez le mot de passe responsable (20 caractères au plus) : " motdepasse-secret
+attendre_invite "Entrez à nouveau le mot de passe : "
+ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche pendant sa saisie"
+t send-keys -t essai C-d
+attendre_texte "Fin de la saisie : aucun mot de passe enregistré."
+verifier_sortie 1
+[ ! -e "$travail/boutique/donnee/mdp.txt" ] || echec "donnee/mdp.txt écrit après une fin de saisie"
+
+# --- The same, typed twice: the password is saved and never shown.
+lancer "'$boutique_init'"
+repondre "Choisissez le mot de passe responsable (20 caractères au plus) : " motdepasse-secret
+repondre "Entrez à nouveau le mot de passe : " motdepasse-secret
+attendre_texte "Mot de passe responsable enregistré dans donnee/mdp.txt."
+verifier_sortie 0
+ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche pendant sa saisie"
+
+# --- The login: the password is not shown, the manager menu lines up.
+lancer "'$boutique'"
+repondre "Vous choisissez l'interface n°: " 1
+repondre "Entrer le mot de passe responsable : " motdepasse-secret
+attendre_texte "|| Mot de passe correct, bienvenue patron ! ||"
+ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche à la connexion"
+attendre_invite "Vous choisissez: "
+verifier_boites
+repondre "Vous choisissez: " 1
+attendre_texte "Liste des articles"
+attendre_invite "Vous choisissez: "
+t send-keys -t essai C-d
+attendre_texte "Fin de la saisie : arrêt du programme sans sauvegarde des données."
+verifier_sortie 0
+
+# --- Ctrl-D at the login, while the echo is off: the terminal gets it back.
+lancer "'$boutique'"
+repondre "Vous choisissez l'interface n°: " 1
+attendre_invite "Entrer le mot de passe responsable : "
+t send-keys -t essai C-d
+attendre_texte "Fin de la saisie : arrêt du programme sans sauvegarde des données."
+verifier_sortie 0
+
+if [ $echecs -ne 0 ]; then
+  montrer_ecran
+  exit 1
+fi
+echo "terminal : invites affichées avant chaque attente, menus alignés, secret caché, terminal rendu intact"
