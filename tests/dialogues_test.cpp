@@ -21,23 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "outils/fichiers_et_tubes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lire(const fs::path &chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
-
-void ecrire(const fs::path &chemin, const std::string &texte)
-{
-    fs::create_directories(chemin.parent_path());
-    std::ofstream(chemin, std::ios::binary) << texte;
-}
 
 // What a folder holds: each path below it with its content; a folder is
 // listed with a trailing slash and a link with its target.
@@ -78,31 +66,6 @@ Conditions lire_conditions(const fs::path &fichier)
         if (mot == "limite_fichier")
             lignes >> c.limite_fichier;
     return c;
-}
-
-// Reads both pipes to their end, whichever the program writes first.
-void recueillir(int fd_sortie, int fd_erreur, std::string *sortie, std::string *erreur)
-{
-    struct pollfd fds[2] = {{fd_sortie, POLLIN, 0}, {fd_erreur, POLLIN, 0}};
-    std::string *cibles[2] = {sortie, erreur};
-    int ouverts = 2;
-    while (ouverts > 0) {
-        if (poll(fds, 2, -1) < 0)
-            break;
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char bloc[65536];
-            ssize_t n = read(fds[i].fd, bloc, sizeof bloc);
-            if (n > 0) {
-                cibles[i]->append(bloc, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                ouverts--;
-            }
-        }
-    }
 }
 
 // Runs the program in `travail`, its output going to pipes (a file-size

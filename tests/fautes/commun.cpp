@@ -55,20 +55,6 @@ Entree preparer(const Session &s)
     return e;
 }
 
-std::string lire(const fs::path &chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
-
-void ecrire(const fs::path &chemin, const std::string &texte)
-{
-    fs::create_directories(chemin.parent_path());
-    std::ofstream(chemin, std::ios::binary) << texte;
-}
-
 Inventaire inventaire(const fs::path &dossier)
 {
     Inventaire inv;
@@ -126,31 +112,6 @@ void Dossier::installer(const Inventaire &inv)
             fs::create_symlink(f.second.substr(3), donnee() / f.first);
         else
             ecrire(donnee() / f.first, f.second);
-    }
-}
-
-// Reads both pipes to their end, whichever the program writes first.
-static void recueillir(int fd_sortie, int fd_erreur, std::string *sortie, std::string *erreur)
-{
-    struct pollfd fds[2] = {{fd_sortie, POLLIN, 0}, {fd_erreur, POLLIN, 0}};
-    std::string *cibles[2] = {sortie, erreur};
-    int ouverts = (fd_sortie >= 0) + (fd_erreur >= 0);
-    while (ouverts > 0) {
-        if (poll(fds, 2, -1) < 0)
-            break;
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char bloc[65536];
-            ssize_t n = read(fds[i].fd, bloc, sizeof bloc);
-            if (n > 0) {
-                cibles[i]->append(bloc, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                ouverts--;
-            }
-        }
     }
 }
 

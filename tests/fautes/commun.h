@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "outils/fichiers_et_tubes.h"
+
 namespace fs = std::filesystem;
 
 // A complete session. In `entree`, "{d}" marks where the data files are
@@ -39,8 +41,6 @@ Entree preparer(const Session &s);
 // "-> target" for a link.
 using Inventaire = std::map<std::string, std::string>;
 Inventaire inventaire(const fs::path &dossier);
-std::string lire(const fs::path &chemin);
-void ecrire(const fs::path &chemin, const std::string &texte);
 bool temporaire_laisse(const Inventaire &inv);
 
 struct Resultat {
