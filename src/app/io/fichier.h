@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "console.h"
+#include "lecteur.h"
+#include "sortie.h"
 
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
 // replaced, or those of a plain create when there is none.

@@ -1,0 +1,12 @@
+// The terminal around a secret entry: the echo turned off while it is typed,
+// and put back however the program ends.
+#ifndef BOUTIQUE_TERMINAL_H
+#define BOUTIQUE_TERMINAL_H
+
+// Turns the echo of terminal `fd` off; a signal that ends the program puts it
+// back first. False, and nothing changed, when it could not be turned off.
+bool terminal_couper_echo(int fd);
+// Puts back the settings that terminal_couper_echo changed.
+void terminal_remettre_echo(void);
+
+#endif
