@@ -221,9 +221,9 @@ protected:
 // `nombres_francais` runs it under a French locale in every category but the
 // messages: the program must not let it change one byte of the amounts it
 // reads and writes.
-void jouer_cas(const fs::path &racine, const std::string &nom, bool nombres_francais)
+void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombres_francais)
 {
-    const fs::path cas = fs::path(DOSSIER_CAS) / nom;
+    const fs::path cas = fs::path(DOSSIER_CAS) / nom_du_cas;
     Conditions conditions = lire_conditions(cas);
     if ((nombres_francais || conditions.langue == Langue::francaise) && locale_francaise().empty())
         GTEST_SKIP() << "aucune locale française installée : cas sauté";
