@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <langinfo.h>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -30,19 +34,79 @@ void copier(const fs::path &source, const fs::path &cible)
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
 }
 
+// The locale a run gets from its environment: "C" in every category; a French
+// one in every category; or a French one in every category but the messages.
+enum class Langue { neutre, francaise, nombres_francais };
+
 struct Conditions {
     long limite_fichier = -1; // RLIMIT_FSIZE in bytes, -1 for none
+    Langue langue = Langue::neutre;
+    bool sans_donnee = false; // no donnee/ is made, and the run must make none
+    std::vector<std::string> arguments; // the command line after the program name
 };
 
-Conditions lire_conditions(const fs::path &fichier)
+Conditions lire_conditions(const fs::path &cas)
 {
     Conditions c;
-    std::istringstream lignes(lire(fichier));
+    std::istringstream lignes(lire(cas / "conditions"));
     std::string mot;
     while (lignes >> mot)
         if (mot == "limite_fichier")
             lignes >> c.limite_fichier;
+        else if (mot == "langue_francaise")
+            c.langue = Langue::francaise;
+        else if (mot == "sans_donnee")
+            c.sans_donnee = true;
+    std::istringstream arguments(lire(cas / "arguments"));
+    std::string argument;
+    while (std::getline(arguments, argument))
+        c.arguments.push_back(argument);
     return c;
+}
+
+// An installed French locale whose decimal separator is a comma, or "" when
+// this system has none.
+const std::string &locale_francaise()
+{
+    static const std::string nom = [] {
+        for (const char *candidat : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_BE.UTF-8", "fr_CA.UTF-8", "fr_LU.UTF-8",
+                                     "fr_FR", "fr_FR@euro"}) {
+            locale_t l = newlocale(LC_ALL_MASK, candidat, nullptr);
+            if (!l)
+                continue;
+            const bool virgule = std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0;
+            freelocale(l);
+            if (virgule)
+                return std::string(candidat);
+        }
+        return std::string();
+    }();
+    return nom;
+}
+
+// Whether the C library has the French texts of its error messages.
+bool messages_systeme_francais()
+{
+    locale_t l = newlocale(LC_ALL_MASK, locale_francaise().c_str(), nullptr);
+    if (!l)
+        return false;
+    const bool traduit = std::strcmp(strerror_l(ENOENT, l), "No such file or directory") != 0;
+    freelocale(l);
+    return traduit;
+}
+
+// The locale variables of a run, whatever the caller's were.
+void regler_langue(Langue langue, Lancement *l)
+{
+    l->variables_retirees = {"LANGUAGE", "LANG",    "LC_ALL",      "LC_CTYPE",   "LC_NUMERIC",
+                             "LC_TIME",  "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES"};
+    if (langue == Langue::neutre) {
+        l->variables = {{"LC_ALL", "C"}};
+        return;
+    }
+    l->variables = {{"LANG", locale_francaise()}};
+    if (langue == Langue::nombres_francais)
+        l->variables.push_back({"LC_MESSAGES", "C"});
 }
 
 // Runs the program in `travail` on the file `entree` (nothing when it is
@@ -55,6 +119,8 @@ int executer(const char *programme, const fs::path &travail, const fs::path &ent
     if (fs::exists(entree))
         l.entree = entree;
     l.limite_fichier = conditions.limite_fichier;
+    l.arguments = conditions.arguments;
+    regler_langue(conditions.langue, &l);
     Resultat r = ::executer(programme, l);
     *sortie = r.sortie;
     *erreur = r.erreur;
@@ -100,11 +166,20 @@ protected:
     const fs::path racine = dossier.chemin();
 };
 
-class Dialogue : public DossierTemporaire<std::string> {};
-
-TEST_P(Dialogue, SortiesEtFichiers)
+// Runs one case in `racine` and compares what it did with its expectations.
+// `nombres_francais` runs it under a French locale in every category but the
+// messages: the program must not let it change one byte of the amounts it
+// reads and writes.
+void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombres_francais)
 {
-    const fs::path cas = fs::path(DOSSIER_CAS) / GetParam();
+    const fs::path cas = fs::path(DOSSIER_CAS) / nom_du_cas;
+    Conditions conditions = lire_conditions(cas);
+    if ((nombres_francais || conditions.langue == Langue::francaise) && locale_francaise().empty())
+        GTEST_SKIP() << "aucune locale française installée : cas sauté";
+    if (conditions.langue == Langue::francaise && !messages_systeme_francais())
+        GTEST_SKIP() << "pas de traduction française des messages du système : cas sauté";
+    if (nombres_francais && conditions.langue == Langue::neutre)
+        conditions.langue = Langue::nombres_francais;
     const fs::path travail = racine / "travail";
     fs::create_directories(travail);
     if (fs::exists(cas / "base")) {
@@ -113,16 +188,20 @@ TEST_P(Dialogue, SortiesEtFichiers)
         copier(fs::path(DOSSIER_BASES) / base, travail);
     }
     copier(cas / "avant", travail);
-    fs::create_directories(travail / "donnee");
+    if (!conditions.sans_donnee)
+        fs::create_directories(travail / "donnee");
     const auto avant = inventaire(travail / "donnee");
+    const auto dossier_avant = inventaire(travail);
 
     const char *programme = programme_du_cas(cas);
     ASSERT_NE(programme, nullptr) << "programme inconnu dans " << (cas / "programme");
     std::string sortie, erreur;
-    const int statut = executer(programme, travail, cas / "entree", &sortie, &erreur,
-                                lire_conditions(cas / "conditions"));
+    const int statut = executer(programme, travail, cas / "entree", &sortie, &erreur, conditions);
     auto apres = inventaire(travail / "donnee");
     const fs::path attendu = cas / "attendu";
+    if (conditions.sans_donnee) {
+        EXPECT_EQ(dossier_avant, inventaire(travail)) << "le dossier de travail a changé";
+    }
 
     // attendu/motifs: lines "name regex" for files whose content cannot be
     // known in advance; they are matched, and left out of the comparison.
@@ -141,7 +220,7 @@ TEST_P(Dialogue, SortiesEtFichiers)
         apres.erase(trouve);
     }
 
-    if (getenv("BOUTIQUE_REGENERER")) {
+    if (getenv("BOUTIQUE_REGENERER") && !nombres_francais) {
         ecrire(attendu / "sortie", sortie);
         fs::remove(attendu / "erreur");
         fs::remove(attendu / "statut");
@@ -177,7 +256,18 @@ TEST_P(Dialogue, SortiesEtFichiers)
     }
 }
 
+class Dialogue : public DossierTemporaire<std::string> {};
+
+TEST_P(Dialogue, SortiesEtFichiers) { jouer_cas(racine, GetParam(), false); }
+
 INSTANTIATE_TEST_SUITE_P(Cas, Dialogue, testing::ValuesIn(lister_cas()), nom_de_test);
+
+// Every case again with French numbers: the same bytes are expected.
+class DialogueNombresFrancais : public DossierTemporaire<std::string> {};
+
+TEST_P(DialogueNombresFrancais, MemesOctets) { jouer_cas(racine, GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Cas, DialogueNombresFrancais, testing::ValuesIn(lister_cas()), nom_de_test);
 
 // Runs that follow one another in the same working directory, where a
 // password written by one run must admit the manager at the next. A case

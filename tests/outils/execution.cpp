@@ -80,6 +80,10 @@ pid_t lancer(const std::string &programme, const Lancement &l)
             _exit(126);
         if (!options_asan.empty())
             setenv("ASAN_OPTIONS", options_asan.c_str(), 1);
+        for (const std::string &v : l.variables_retirees)
+            unsetenv(v.c_str());
+        for (const auto &v : l.variables)
+            setenv(v.first.c_str(), v.second.c_str(), 1);
         alarm(60);
         execvp(argv[0], argv.data());
         _exit(127);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct Lancement {
     bool sortie_fermee = false; // the pipe of standard output has no reader
     long limite_fichier = -1;   // RLIMIT_FSIZE in bytes
     std::vector<int> signaux_ignores;
+    // Environment of the run: these variables removed, then these set. By
+    // default the messages of the system are those of the C locale, whatever
+    // the caller's language, so that expected texts hold everywhere.
+    std::vector<std::string> variables_retirees = {"LANGUAGE"};
+    std::vector<std::pair<std::string, std::string>> variables = {{"LC_ALL", "C"}};
     // A terminal that becomes the controlling terminal of a new session and
     // all three streams (the settings of the streams above are then unused).
     int terminal = -1;

@@ -2,6 +2,8 @@
 # Builds the Debian package from a build tree, unpacks it into a scratch root
 # (or, without dpkg-deb, installs the build there), then runs the installed
 # programs in a new shop directory made from the examples the package ships.
+# Where lintian is installed, the package must pass it without an error or a
+# warning.
 # Usage: paquet.sh BUILD_DIR [CPACK]
 set -euo pipefail
 construction="$(cd "$1" && pwd)"
@@ -21,24 +23,41 @@ if command -v dpkg-deb >/dev/null 2>&1; then
   [ "$(dpkg-deb -f "$deb" Package)" = boutique ] || echec "champ Package"
   dpkg-deb -f "$deb" Maintainer | grep -q . || echec "champ Maintainer vide"
   dpkg-deb -f "$deb" Description | grep -q 'programme de caisse' || echec "description"
+  if command -v lintian >/dev/null 2>&1; then
+    # Errors and warnings are faults; informational tags (I:) are not.
+    lintian --no-tag-display-limit "$deb" >"$travail/lintian" 2>&1 || true
+    if grep -E '^[EW]: ' "$travail/lintian" >&2; then
+      echec "lintian"
+    fi
+  else
+    echo "lintian absent : la vérification du paquet par lintian est sautée."
+  fi
   dpkg-deb -x "$deb" "$racine"
   prefixe="$racine/usr"
 else
   echo "dpkg-deb absent : installation par cmake --install à la place du paquet"
-  cmake --install "$construction" --prefix "$racine/usr" >/dev/null
+  cmake --install "$construction" --prefix "$racine/usr" --strip >/dev/null
   prefixe="$racine/usr"
 fi
 
 for f in bin/boutique bin/boutique-init; do
   [ -x "$prefixe/$f" ] || echec "$f absent ou non exécutable"
 done
-for f in share/man/man1/boutique.1 share/man/man1/boutique-init.1 share/doc/boutique/README.md \
-         share/doc/boutique/exemples/donnee/articles.txt share/doc/boutique/exemples/donnee/client.txt; do
+for f in share/man/man1/boutique.1.gz share/man/man1/boutique-init.1.gz share/doc/boutique/README \
+         share/doc/boutique/copyright share/doc/boutique/changelog.gz \
+         share/boutique/exemples/donnee/articles.txt share/boutique/exemples/donnee/client.txt; do
   [ -s "$prefixe/$f" ] || echec "$f absent ou vide"
+done
+# The users' README names no file of the source tree.
+! grep -n 'scripts/\|build/' "$prefixe/share/doc/boutique/README" >&2 || echec "README installé : chemins des sources"
+for f in bin/boutique bin/boutique-init; do
+  if command -v file >/dev/null 2>&1 && file "$prefixe/$f" | grep -q 'not stripped'; then
+    echec "$f non dépouillé de ses symboles"
+  fi
 done
 if command -v man >/dev/null 2>&1; then
   for page in boutique boutique-init; do
-    avertissements="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefixe/share/man/man1/$page.1" 2>&1 >/dev/null)"
+    avertissements="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefixe/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
     [ -z "$avertissements" ] || echec "page $page : $avertissements"
   done
 fi
@@ -47,7 +66,7 @@ fi
 # A new shop: the sample data, the first password, a short client session.
 boutique="$travail/ma-boutique"
 mkdir -p "$boutique"
-cp -r "$prefixe/share/doc/boutique/exemples/donnee" "$boutique/"
+cp -r "$prefixe/share/boutique/exemples/donnee" "$boutique/"
 cd "$boutique"
 printf 'secret\nsecret\n' | "$prefixe/bin/boutique-init" >"$travail/init.sortie" 2>"$travail/init.erreur" ||
   echec "boutique-init : statut $? ($(cat "$travail/init.erreur"))"
@@ -64,7 +83,7 @@ for ligne in "Vous avez choisi l'interface client." \
              "Au revoir !"; do
   grep -qF -- "$ligne" "$travail/sortie" || echec "texte absent de la sortie : $ligne"
 done
-cmp -s donnee/client.txt "$prefixe/share/doc/boutique/exemples/donnee/client.txt" ||
+cmp -s donnee/client.txt "$prefixe/share/boutique/exemples/donnee/client.txt" ||
   echec "donnee/client.txt changé par une séance sans achat"
 if [ $echecs -ne 0 ]; then
   echo "--- sortie de boutique" >&2
