@@ -96,9 +96,11 @@ char *convertir_reel(char *p, float valeur)
     if (std::fabs(valeur) < 1e15f) {
         double centiemes = std::fabs(static_cast<double>(valeur)) * 100.0;
         // Added to a value below 2^52, 2^52 leaves no bit below the units:
-        // the sum is rounded to an integer, half to even.
+        // the sum is rounded to an integer, half to even. From 2^52 on, the
+        // product is an integer already.
         const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-        centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
+        if (centiemes < DEUX_PUISSANCE_52)
+            centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
         unsigned long long n = static_cast<unsigned long long>(centiemes);
         // The sign is the float's: -0.001 is written "-0.00".
         if (std::signbit(valeur))
