@@ -153,11 +153,9 @@ static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
 
 static void ecrire_references(const int tPanier[], int tLogPanier)
 {
-    sortie_morceau("Contenu du panier : ");
-    for (int i = 0; i < tLogPanier; i++) {
-        sortie_morceau(tPanier[i]);
-        sortie_morceau(" ");
-    }
+    sortie_morceaux("Contenu du panier : ");
+    for (int i = 0; i < tLogPanier; i++)
+        sortie_morceaux(tPanier[i], " ");
     sortie_morceaux("\n");
 }
 

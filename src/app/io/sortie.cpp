@@ -52,16 +52,14 @@ static void mettre(const char *octets, size_t taille)
     remplissage += taille;
 }
 
-// Room for one conversion at the end of the buffer, which the caller then
-// marks as filled up to the end of what it wrote.
-static char *place_de_conversion(void)
+char *sortie_place(size_t taille)
 {
-    if (sizeof tampon_sortie - remplissage < TAILLE_CONVERSION)
+    if (taille > sizeof tampon_sortie - remplissage)
         console_vider();
-    return tampon_sortie + remplissage;
+    return taille <= sizeof tampon_sortie ? tampon_sortie + remplissage : nullptr;
 }
 
-static void conversion_faite(const char *fin)
+void sortie_remplie(const char *fin)
 {
     remplissage = static_cast<size_t>(fin - tampon_sortie);
 }
@@ -115,36 +113,9 @@ char *convertir_reel(char *p, float valeur)
     return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
 }
 
-// ------------------------------------------------------------ typed pieces
-
 void sortie_morceau_octets(const char *octets, size_t taille)
 {
     mettre(octets, taille);
-}
-
-void sortie_morceau(int valeur)
-{
-    conversion_faite(convertir_entier(place_de_conversion(), valeur));
-}
-
-void sortie_morceau(long valeur)
-{
-    conversion_faite(convertir_entier(place_de_conversion(), valeur));
-}
-
-void sortie_morceau(unsigned valeur)
-{
-    conversion_faite(convertir_naturel(place_de_conversion(), valeur));
-}
-
-void sortie_morceau(unsigned long valeur)
-{
-    conversion_faite(convertir_naturel(place_de_conversion(), valeur));
-}
-
-void sortie_morceau(float valeur)
-{
-    conversion_faite(convertir_reel(place_de_conversion(), valeur));
 }
 
 // ------------------------------------------------------------ formats
