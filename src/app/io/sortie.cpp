@@ -82,6 +82,11 @@ char *convertir_naturel(char *p, unsigned long valeur)
     return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
 }
 
+// "00" to "99".
+static const char DEUX_CHIFFRES[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+
 // Below 1e15 in magnitude, a float times 100 is exact in a double (24 bits
 // of mantissa and 7 for 100), so rounding that product half to even gives
 // the hundredths of the exact value of the float, rounded as printf rounds
@@ -103,11 +108,19 @@ char *convertir_reel(char *p, float valeur)
         // The sign is the float's: -0.001 is written "-0.00".
         if (std::signbit(valeur))
             *p++ = '-';
-        p = std::to_chars(p, p + 20, n / 100).ptr;
-        unsigned reste = static_cast<unsigned>(n % 100);
+        unsigned long long unites = n / 100;
+        unsigned reste = static_cast<unsigned>(n - unites * 100);
+        // The amounts of a shop mostly have one or two digits before the point.
+        if (unites < 10) {
+            *p++ = static_cast<char>('0' + unites);
+        } else if (unites < 100) {
+            memcpy(p, DEUX_CHIFFRES + 2 * unites, 2);
+            p += 2;
+        } else {
+            p = std::to_chars(p, p + 20, unites).ptr;
+        }
         p[0] = '.';
-        p[1] = static_cast<char>('0' + reste / 10);
-        p[2] = static_cast<char>('0' + reste % 10);
+        memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
         return p + 3;
     }
     return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
