@@ -7,7 +7,7 @@
 // resident memory, for growing session lengths.
 //
 // Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
-//               --plancher P [--repetitions N] [--rapide]
+//               --plancher P [--repetitions N] [--rapide] [--seance NOM]...
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +27,7 @@ struct Options {
     std::string boutique, immediat, init, minimal, lanceur, plancher;
     int repetitions = 5;
     bool rapide = false;
+    std::vector<std::string> seances; // the session types to run; all if empty
 };
 
 enum Sortie { VERS_FICHIER, VERS_TUBE };
@@ -393,6 +394,8 @@ Options lire_options(int argc, char **argv)
             o.repetitions = atoi(valeur().c_str());
         else if (a == "--rapide")
             o.rapide = true;
+        else if (a == "--seance")
+            o.seances.push_back(valeur());
         else {
             fprintf(stderr, "mesure : option inconnue %s\n", a.c_str());
             exit(2);
@@ -401,7 +404,7 @@ Options lire_options(int argc, char **argv)
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
         o.plancher.empty() || o.repetitions < 1) {
         fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
-                        " [--repetitions N] [--rapide]\n");
+                        " [--repetitions N] [--rapide] [--seance NOM]...\n");
         exit(2);
     }
     // The programs run in the shop directories: their paths must not depend
@@ -455,6 +458,8 @@ int main(int argc, char **argv)
     long rss_max = 0;
     std::vector<std::string> bilan;
     for (const Sorte &s : sortes) {
+        if (!o.seances.empty() && std::find(o.seances.begin(), o.seances.end(), s.nom) == o.seances.end())
+            continue;
         std::string dossier = racine + "/" + s.nom;
         Resultat dernier[2];
         std::string cout_par_reponse;

@@ -16,14 +16,6 @@
 
 #include "app/io/sortie.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SOUS_SANITISEUR
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOUS_SANITISEUR
-#endif
-#endif
-
 namespace {
 
 std::string reel(float v)
@@ -114,13 +106,8 @@ struct Tirage {
 
 TEST(ConversionReel, BalayageAleatoire)
 {
-#ifdef SOUS_SANITISEUR
-    // The sanitizer build runs several times slower: a quarter of the sweep
-    // keeps it to a few seconds there.
-    const long TIRAGES = 1000000;
-#else
+    // About a second here, three under the sanitizers.
     const long TIRAGES = 4000000;
-#endif
     Tirage t;
     long differences = 0;
     for (long i = 0; i < TIRAGES && differences < 10; i++) {
