@@ -161,10 +161,10 @@ static void mettre_champ(void (*ecrire)(const char *, size_t), const char *texte
                          bool a_gauche)
 {
     size_t blancs = largeur > n ? largeur - n : 0;
-    if (!a_gauche)
+    if (blancs > 0 && !a_gauche)
         mettre_blancs(ecrire, blancs);
     ecrire(texte, n);
-    if (a_gauche)
+    if (blancs > 0 && a_gauche)
         mettre_blancs(ecrire, blancs);
 }
 
@@ -177,10 +177,12 @@ static void formater(void (*ecrire)(const char *, size_t), const char *format, v
     for (;;) {
         const char *pourcent = strchr(f, '%');
         if (!pourcent) {
-            ecrire(f, strlen(f));
+            if (*f)
+                ecrire(f, strlen(f));
             return;
         }
-        ecrire(f, static_cast<size_t>(pourcent - f));
+        if (pourcent > f)
+            ecrire(f, static_cast<size_t>(pourcent - f));
         const char *debut = pourcent;
         f = pourcent + 1;
         if (*f == '%') {
@@ -230,7 +232,13 @@ void sortie(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    formater(mettre, format, args);
+    // Most prompts come through "%s": the text goes as it is.
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        const char *texte = va_arg(args, const char *);
+        mettre(texte, strlen(texte));
+    } else {
+        formater(mettre, format, args);
+    }
     va_end(args);
     sortie_fin_de_texte();
 }
