@@ -1,12 +1,14 @@
 // Measures long scripted sessions of the real program: each session is an
 // answer file given on standard input, the output going to a file and then to
-// a pipe. Beside each run of boutique it runs `cat` writing the same bytes,
-// the build of boutique that writes every text at once, and a minimal C++
-// program that prints one line, and reports times, write calls per MiB and
-// peak resident memory, for growing session lengths.
+// a pipe. Beside each run of boutique it runs `cat` writing the same bytes and
+// a floor (bench/plancher.cpp: the same bytes written from memory in 64 KiB
+// blocks), and once the variant of boutique that writes every text at once;
+// it reports median times, their ratios, write calls per MiB and peak
+// resident memory, for growing session lengths.
 //
 // Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
-//               [--repetitions N] [--rapide]
+//               --plancher P [--repetitions N] [--rapide] [--seance NOM]...
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +24,10 @@
 namespace {
 
 struct Options {
-    std::string boutique, immediat, init, minimal, lanceur;
-    int repetitions = 3;
+    std::string boutique, immediat, init, minimal, lanceur, plancher;
+    int repetitions = 5;
     bool rapide = false;
+    std::vector<std::string> seances; // the session types to run; all if empty
 };
 
 enum Sortie { VERS_FICHIER, VERS_TUBE };
@@ -38,9 +41,9 @@ struct Execution {
     int statut = -1;
 };
 
-// What a session measures, over its best run.
+// What a session measures: the median runs, the variant's single run.
 struct Resultat {
-    Execution boutique, cat, immediat;
+    Execution boutique, cat, plancher, immediat;
 };
 
 [[noreturn]] void mourir(const char *quoi)
@@ -213,12 +216,30 @@ std::string seance_panier(long n)
     return s + "9\n";
 }
 
+// The client lists the full catalogue `n` times.
+std::string seance_catalogue(long n)
+{
+    std::string s = DEBUT_CLIENT;
+    for (long i = 0; i < n; i++)
+        s += "2\n";
+    return s + "9\n";
+}
+
 // The manager lists the full catalogue `n` times.
 std::string seance_responsable(long n)
 {
     std::string s = "1\nsecret\n";
     for (long i = 0; i < n; i++)
         s += "1\n";
+    return s + "12\n";
+}
+
+// The manager lists the register `n` times.
+std::string seance_clients(long n)
+{
+    std::string s = "1\nsecret\n";
+    for (long i = 0; i < n; i++)
+        s += "4\n";
     return s + "12\n";
 }
 
@@ -229,15 +250,19 @@ struct Sorte {
 };
 
 // A run that did not reach the end of its session measured something else.
-void verifier_seance(const std::string &dossier, const Execution &e, const char *programme)
+// To a pipe, the bytes counted stand for the end of the output.
+void verifier_seance(const std::string &dossier, const Execution &e, const char *programme, Sortie mode)
 {
     const std::string fin = "Au revoir !\n";
-    char queue[16] = "";
-    FILE *f = fopen((dossier + "/sortie").c_str(), "rb");
-    bool complete = f && fseek(f, -static_cast<long>(fin.size()), SEEK_END) == 0 &&
-                    fread(queue, 1, fin.size(), f) == fin.size() && fin == queue;
-    if (f)
-        fclose(f);
+    bool complete = true;
+    if (mode == VERS_FICHIER) {
+        char queue[16] = "";
+        FILE *f = fopen((dossier + "/sortie").c_str(), "rb");
+        complete = f && fseek(f, -static_cast<long>(fin.size()), SEEK_END) == 0 &&
+                   fread(queue, 1, fin.size(), f) == fin.size() && fin == queue;
+        if (f)
+            fclose(f);
+    }
     std::string erreur = lire_fichier(dossier + "/erreur");
     if (e.statut != 0 || !complete || !erreur.empty()) {
         fprintf(stderr, "mesure : la séance de %s n'est pas allée au bout (statut %d) : %s\n", programme, e.statut,
@@ -246,47 +271,73 @@ void verifier_seance(const std::string &dossier, const Execution &e, const char 
     }
 }
 
-// The best of `repetitions` runs: the least disturbed time, and the highest
-// memory peak of them all.
-void garder_meilleure(Execution *meilleure, const Execution &e, bool premiere)
+// The run of median time, with the highest memory peak of them all.
+Execution mediane(std::vector<Execution> runs)
 {
-    long rss = premiere || e.rss_kio > meilleure->rss_kio ? e.rss_kio : meilleure->rss_kio;
-    if (premiere || e.secondes < meilleure->secondes)
-        *meilleure = e;
-    meilleure->rss_kio = rss;
+    long rss = 0;
+    for (const Execution &e : runs)
+        rss = std::max(rss, e.rss_kio);
+    std::sort(runs.begin(), runs.end(),
+              [](const Execution &a, const Execution &b) { return a.secondes < b.secondes; });
+    Execution m = runs[runs.size() / 2];
+    m.rss_kio = rss;
+    return m;
+}
+
+void verifier_octets(const char *programme, const Execution &e, long long attendus)
+{
+    if (e.octets != attendus) {
+        fprintf(stderr, "mesure : %s a écrit %lld octets au lieu de %lld\n", programme, e.octets, attendus);
+        exit(2);
+    }
 }
 
 Resultat mesurer(const Options &o, const Modele &m, const std::string &dossier, Sortie mode)
 {
-    Resultat r;
     const std::string sortie = dossier + "/sortie", entree = dossier + "/entree";
+    // The reference bytes, from a first run of boutique to a file.
+    const std::string copie = dossier + "/sortie-boutique";
+    remettre_donnees(m, dossier);
+    Execution e = executer({o.boutique}, dossier, entree, VERS_FICHIER, sortie);
+    verifier_seance(dossier, e, "boutique", VERS_FICHIER);
+    if (rename(sortie.c_str(), copie.c_str()) != 0)
+        mourir("rename");
+    const long long octets = e.octets;
+
+    // The three programs in turn, so that a slow spell of the machine falls
+    // on all of them.
+    std::vector<Execution> boutique, cat, plancher;
     for (int i = 0; i < o.repetitions; i++) {
         remettre_donnees(m, dossier);
-        Execution e = executer({o.immediat}, dossier, entree, mode, sortie);
-        if (mode == VERS_FICHIER)
-            verifier_seance(dossier, e, "la variante sans tampon");
-        garder_meilleure(&r.immediat, e, i == 0);
-        remettre_donnees(m, dossier);
         e = executer({o.boutique}, dossier, entree, mode, sortie);
-        if (mode == VERS_FICHIER)
-            verifier_seance(dossier, e, "boutique");
-        garder_meilleure(&r.boutique, e, i == 0);
+        verifier_seance(dossier, e, "boutique", mode);
+        verifier_octets("boutique", e, octets);
+        boutique.push_back(e);
+
+        e = executer({"cat", copie}, dossier, "/dev/null", mode, sortie);
+        verifier_octets("cat", e, octets);
+        cat.push_back(e);
+
+        // The floor times its writes itself, on its standard error.
+        e = executer({o.plancher, copie}, dossier, "/dev/null", mode, sortie);
+        verifier_octets("le plancher", e, octets);
+        if (e.statut != 0 || sscanf(lire_fichier(dossier + "/erreur").c_str(), "%lf", &e.secondes) != 1) {
+            fprintf(stderr, "mesure : le plancher a échoué (statut %d)\n", e.statut);
+            exit(2);
+        }
+        plancher.push_back(e);
     }
-    // The reference: the same bytes, from a file written by boutique.
-    const std::string copie = dossier + "/sortie-boutique";
-    if (rename(sortie.c_str(), copie.c_str()) != 0 && mode == VERS_FICHIER)
-        mourir("rename");
-    if (mode == VERS_TUBE) {
-        remettre_donnees(m, dossier);
-        executer({o.boutique}, dossier, entree, VERS_FICHIER, copie);
-    }
-    for (int i = 0; i < o.repetitions; i++)
-        garder_meilleure(&r.cat, executer({"cat", copie}, dossier, "/dev/null", mode, sortie), i == 0);
-    if (r.cat.octets != r.boutique.octets || r.immediat.octets != r.boutique.octets) {
-        fprintf(stderr, "mesure : octets différents : boutique %lld, cat %lld, sans tampon %lld\n",
-                r.boutique.octets, r.cat.octets, r.immediat.octets);
-        exit(2);
-    }
+    Resultat r;
+    r.boutique = mediane(boutique);
+    r.cat = mediane(cat);
+    r.plancher = mediane(plancher);
+
+    // The variant without the buffer is slow: one run shows it.
+    remettre_donnees(m, dossier);
+    r.immediat = executer({o.immediat}, dossier, entree, mode, sortie);
+    verifier_seance(dossier, r.immediat, "la variante sans tampon", mode);
+    verifier_octets("la variante sans tampon", r.immediat, octets);
+
     unlink(copie.c_str());
     unlink(sortie.c_str());
     return r;
@@ -299,19 +350,19 @@ double par_mio(long ecritures, long long octets)
 
 void entete()
 {
-    printf("%-12s %8s %-7s %8s | %9s %8s %7s %9s %9s %8s %8s | %9s %7s %9s\n", "séance", "réponses", "sortie",
-           "Mio", "boutique", "cat", "rapport", "µs/rép.", "write/Mio", "cat w/M", "RSS Kio", "sans tamp", "rapport",
-           "write/Mio");
+    printf("%-12s %8s %-7s %7s | %8s %8s %8s | %6s %6s %6s | %8s %9s %7s | %8s %6s\n", "séance", "réponses", "sortie",
+           "Mio", "boutique", "cat", "plancher", "÷cat", "÷plan.", "cat÷pl", "µs/rép.", "write/Mio", "RSS Kio",
+           "sans tp", "÷cat");
 }
 
 void ligne(const char *nom, long n, Sortie mode, const Resultat &r, long reponses)
 {
-    const Execution &b = r.boutique, &c = r.cat, &i = r.immediat;
-    printf("%-12s %8ld %-7s %8.1f | %8.3fs %7.3fs %7.2f %9.3f %9.1f %8.1f %8ld | %8.3fs %7.2f %9.0f\n", nom, n,
-           mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
-           c.secondes, b.secondes / c.secondes, b.secondes * 1e6 / static_cast<double>(reponses),
-           par_mio(b.ecritures, b.octets), par_mio(c.ecritures, c.octets), b.rss_kio, i.secondes,
-           i.secondes / c.secondes, par_mio(i.ecritures, i.octets));
+    const Execution &b = r.boutique, &c = r.cat, &p = r.plancher, &i = r.immediat;
+    printf("%-12s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | %7.3fs %6.1f\n", nom,
+           n, mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
+           c.secondes, p.secondes, b.secondes / c.secondes, b.secondes / p.secondes, c.secondes / p.secondes,
+           b.secondes * 1e6 / static_cast<double>(reponses), par_mio(b.ecritures, b.octets), b.rss_kio, i.secondes,
+           i.secondes / c.secondes);
     fflush(stdout);
 }
 
@@ -337,24 +388,28 @@ Options lire_options(int argc, char **argv)
             o.minimal = valeur();
         else if (a == "--lanceur")
             o.lanceur = valeur();
+        else if (a == "--plancher")
+            o.plancher = valeur();
         else if (a == "--repetitions")
             o.repetitions = atoi(valeur().c_str());
         else if (a == "--rapide")
             o.rapide = true;
+        else if (a == "--seance")
+            o.seances.push_back(valeur());
         else {
             fprintf(stderr, "mesure : option inconnue %s\n", a.c_str());
             exit(2);
         }
     }
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
-        o.repetitions < 1) {
-        fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P"
-                        " [--repetitions N] [--rapide]\n");
+        o.plancher.empty() || o.repetitions < 1) {
+        fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
+                        " [--repetitions N] [--rapide] [--seance NOM]...\n");
         exit(2);
     }
     // The programs run in the shop directories: their paths must not depend
     // on the working directory.
-    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur}) {
+    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur, &o.plancher}) {
         char *absolu = realpath(p->c_str(), nullptr);
         if (!absolu)
             mourir(p->c_str());
@@ -381,27 +436,33 @@ int main(int argc, char **argv)
 
     static const Sorte sortes[] = {
         {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
+        {"catalogue", seance_catalogue, {100, 1000, 10000}},
         {"panier", seance_panier, {100, 1000, 10000}},
         {"responsable", seance_responsable, {100, 1000, 10000}},
+        {"clients", seance_clients, {1000, 10000, 100000}},
     };
     const long diviseur = o.rapide ? 100 : 1;
 
     // The floor of memory: a C++ program that prints one line.
-    Execution minimal;
+    std::vector<Execution> minimaux;
     ecrire_fichier(racine + "/vide", "");
     for (int i = 0; i < o.repetitions; i++)
-        garder_meilleure(&minimal, executer({o.minimal}, racine, racine + "/vide", VERS_FICHIER, racine + "/ligne"),
-                         i == 0);
-    printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : le meilleur de %d passages.\n", minimal.rss_kio,
+        minimaux.push_back(executer({o.minimal}, racine, racine + "/vide", VERS_FICHIER, racine + "/ligne"));
+    Execution minimal = mediane(minimaux);
+    printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : médianes de %d passages.\n", minimal.rss_kio,
            o.repetitions);
-    printf("« sans tamp » : la même construction, écrivant chaque texte aussitôt (vidage immédiat).\n\n");
+    printf("plancher : les mêmes octets écrits de la mémoire par write(2), blocs de 64 Kio (écritures seules).\n");
+    printf("sans tp : la même bibliothèque, écrivant chaque texte aussitôt (un passage).\n\n");
     entete();
 
     long rss_max = 0;
     std::vector<std::string> bilan;
     for (const Sorte &s : sortes) {
+        if (!o.seances.empty() && std::find(o.seances.begin(), o.seances.end(), s.nom) == o.seances.end())
+            continue;
         std::string dossier = racine + "/" + s.nom;
-        Resultat dernier;
+        Resultat dernier[2];
+        std::string cout_par_reponse;
         for (long t : s.tailles) {
             long n = t / diviseur;
             remettre_donnees(m, dossier);
@@ -414,20 +475,25 @@ int main(int argc, char **argv)
             for (Sortie mode : {VERS_FICHIER, VERS_TUBE}) {
                 Resultat r = mesurer(o, m, dossier, mode);
                 ligne(s.nom, n, mode, r, reponses);
-                if (r.boutique.rss_kio > rss_max)
-                    rss_max = r.boutique.rss_kio;
-                if (mode == VERS_FICHIER)
-                    dernier = r;
+                rss_max = std::max(rss_max, r.boutique.rss_kio);
+                dernier[mode] = r;
             }
+            char cout_texte[32];
+            snprintf(cout_texte, sizeof cout_texte, "%s%.3f", cout_par_reponse.empty() ? "" : ", ",
+                     dernier[VERS_TUBE].boutique.secondes * 1e6 / static_cast<double>(reponses));
+            cout_par_reponse += cout_texte;
         }
-        char texte[256];
-        snprintf(texte, sizeof texte, "%-12s rapport à cat %.2f (objectif 2), %.2f write par 64 Kio (cat %.2f)",
-                 s.nom, dernier.boutique.secondes / dernier.cat.secondes,
-                 par_mio(dernier.boutique.ecritures, dernier.boutique.octets) / 16,
-                 par_mio(dernier.cat.ecritures, dernier.cat.octets) / 16);
+        const Resultat &f = dernier[VERS_FICHIER], &p = dernier[VERS_TUBE];
+        char texte[512];
+        snprintf(texte, sizeof texte,
+                 "%-12s tube %5.2f × cat (objectif 1,5), %5.2f × plancher ; fichier %5.2f × cat (objectif 4), "
+                 "%5.2f × plancher ; µs par réponse (tube) : %s",
+                 s.nom, p.boutique.secondes / p.cat.secondes, p.boutique.secondes / p.plancher.secondes,
+                 f.boutique.secondes / f.cat.secondes, f.boutique.secondes / f.plancher.secondes,
+                 cout_par_reponse.c_str());
         bilan.push_back(texte);
     }
-    printf("\nPlus longues séances, sortie vers un fichier :\n");
+    printf("\nPlus longues séances :\n");
     for (const std::string &b : bilan)
         printf("  %s\n", b.c_str());
     printf("  RSS max de boutique %ld Kio, soit %+ld Kio au-dessus du programme minimal (objectif : 1024 au plus)\n",

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
-#include "app/io/console.h"
+#include "app/io/lecteur.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/io/console.h"
+#include "app/io/lecteur.h"
 
 namespace {
 

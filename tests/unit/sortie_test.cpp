@@ -2,8 +2,12 @@
 // reaches the descriptor.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -99,6 +103,76 @@ TEST_F(Sortie, LInviteEstEcriteAvantLaLectureQuiPourraitAttendre)
     EXPECT_EQ(ecrit(), "Entrez : ");
     close(entree[0]);
     close(entree[1]);
+}
+
+// The printf-style formats, against snprintf given the same arguments:
+// every conversion the program writes, with fields wider and narrower than
+// the value, on both streams.
+template <typename... Arguments>
+std::string printf_de(const char *format, Arguments... arguments)
+{
+    char texte[512];
+    int n = snprintf(texte, sizeof texte, format, arguments...);
+    return std::string(texte, static_cast<size_t>(n));
+}
+
+#define COMPARER(format, ...)                                                                                        \
+    do {                                                                                                             \
+        sortie(format, __VA_ARGS__);                                                                                 \
+        console_vider();                                                                                             \
+        EXPECT_EQ(printf_de(format, __VA_ARGS__), ecrit()) << "sortie " << format;                                  \
+        erreur(format, __VA_ARGS__);                                                                                 \
+        EXPECT_EQ(printf_de(format, __VA_ARGS__), ecrit()) << "erreur " << format;                                  \
+    } while (0)
+
+TEST_F(Sortie, LesFormatsEcriventCeQuePrintfEcrit)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float v : {0.0f, -0.0f, 0.125f, 2.675f, 1e-45f, 1e15f, -FLT_MAX, FLT_MAX, inf, -inf, nan, -nan}) {
+        COMPARER("[%.2f]", static_cast<double>(v));
+        COMPARER("[%9.2f|%-9.2f|%1.2f]", static_cast<double>(v), static_cast<double>(v), static_cast<double>(v));
+    }
+    // A double that no float holds keeps its own digits.
+    COMPARER("%.2f %.2f %.2f", 0.125000001, 1e300, -2.675);
+    for (int v : {0, -1, 7, INT_MIN, INT_MAX}) {
+        COMPARER("%d|%12d|%-12d|%2d|%u", v, v, v, v, static_cast<unsigned>(v));
+        COMPARER("%ld|%zu|%lu", static_cast<long>(v) * 4096, static_cast<size_t>(v), static_cast<unsigned long>(v));
+    }
+    COMPARER("%s|%8s|%-8s|%2s|100%%|%s", "mot", "mot", "mot", "mot", "");
+    COMPARER("\t %d\t\t %.2f\t\t %d\n\n", 4, 30.0, 1);
+}
+
+// The typed pieces give the bytes of the format they replace.
+TEST_F(Sortie, LesMorceauxEcriventCeQueLeFormatEcrit)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float v : {0.0f, -0.0f, 0.125f, 2.675f, 1e-45f, 1e15f, FLT_MAX, -FLT_MAX, inf, nan, -nan}) {
+        for (int n : {INT_MIN, 0, INT_MAX}) {
+            sortie_morceaux("\t ", n, "\t  ", v, "|", static_cast<long>(n) - 1, "|", static_cast<unsigned>(n), "|",
+                            static_cast<size_t>(n), "\n");
+            console_vider();
+            EXPECT_EQ(printf_de("\t %d\t  %.2f|%ld|%u|%zu\n", n, static_cast<double>(v), static_cast<long>(n) - 1,
+                                static_cast<unsigned>(n), static_cast<size_t>(n)),
+                      ecrit());
+        }
+    }
+}
+
+// A conversion that meets the end of the buffer: the buffer goes out first,
+// and no byte is lost or doubled, wherever the buffer stands.
+TEST_F(Sortie, UneConversionAuBoutDuTamponGardeSesOctets)
+{
+    const float grand = -FLT_MAX;
+    for (size_t reste : {size_t{0}, size_t{1}, size_t{10}, TAILLE_CONVERSION - 1, TAILLE_CONVERSION,
+                         TAILLE_CONVERSION + 1, size_t{100}}) {
+        std::string remplissage(65536 - reste, 'x');
+        sortie_octets(remplissage.data(), remplissage.size());
+        sortie_morceaux(grand, "|", INT_MIN, "\n");
+        sortie("%.2f|%d\n", static_cast<double>(grand), INT_MIN);
+        console_vider();
+        std::string ligne = printf_de("%.2f|%d\n", static_cast<double>(grand), INT_MIN);
+        EXPECT_EQ(remplissage + ligne + ligne, ecrit()) << "reste " << reste;
+    }
 }
 
 } // namespace

@@ -51,7 +51,17 @@ int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const in
 
 int trouver_index_article(int reference, const int tRef[], int tLogique)
 {
-    for (int i = 0; i < tLogique; i++)
+    // Blocks of eight are compared whole, which the compiler makes vector
+    // compares: the recap looks up every line of the basket in the catalogue.
+    int i = 0;
+    for (; i + 8 <= tLogique; i += 8) {
+        int trouve = 0;
+        for (int j = 0; j < 8; j++)
+            trouve |= tRef[i + j] == reference;
+        if (trouve)
+            break;
+    }
+    for (; i < tLogique; i++)
         if (tRef[i] == reference)
             return i;
     return -1;

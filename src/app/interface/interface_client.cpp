@@ -1,7 +1,6 @@
 #include "interface_client.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "../core_logic/client.h"
@@ -132,11 +131,16 @@ static void ajouter_avertissement(char texte[TAILLE_AVERTISSEMENTS], const char 
         memcpy(texte + occupe, message, longueur + 1);
 }
 
-// Formats one warning and appends it when it fits.
-static void avertir(char texte[TAILLE_AVERTISSEMENTS], const char *format, float depassement)
+// Makes one warning, `avant` the excess `apres`, and appends it when it fits.
+static void avertir(char texte[TAILLE_AVERTISSEMENTS], const char *avant, float depassement, const char *apres)
 {
-    char message[100];
-    snprintf(message, sizeof message, format, depassement);
+    char message[TAILLE_AVERTISSEMENTS + TAILLE_CONVERSION];
+    size_t n = strlen(avant), m = strlen(apres);
+    if (n + m >= TAILLE_AVERTISSEMENTS)
+        return;
+    memcpy(message, avant, n);
+    char *fin = convertir_reel(message + n, depassement);
+    memcpy(fin, apres, m + 1);
     ajouter_avertissement(texte, message);
 }
 
@@ -149,10 +153,10 @@ static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
 
 static void ecrire_references(const int tPanier[], int tLogPanier)
 {
-    sortie("Contenu du panier : ");
+    sortie_morceaux("Contenu du panier : ");
     for (int i = 0; i < tLogPanier; i++)
-        sortie("%d ", tPanier[i]);
-    sortie("\n");
+        sortie_morceaux(tPanier[i], " ");
+    sortie_morceaux("\n");
 }
 
 void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoids[], const float tVol[],
@@ -209,18 +213,18 @@ void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoi
     (*tLogPanier)++;
 
     ecrire_references(tPanier, *tLogPanier);
-    sortie("Référence : %d\nQuantité : %d\n", reference, quantite);
+    sortie_morceaux("Référence : ", reference, "\nQuantité : ", quantite, "\n");
     sortie("Récap :\n"
            "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n");
-    sortie("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n", reference, quantite,
-           tPoids[articleIndex], tVol[articleIndex], tPrixUnitaire[articleIndex], poidsTotal, volumeTotal,
-           montantTotal, cagnotte);
-    sortie("Prix total à payer: %.2f euros\n", montantTotal);
-    sortie("Cagnotte totale : %.2f euros\n", cagnotte);
-    sortie("Volume utilise : %.2f litres\n", volumeTotal);
-    sortie("Volume restant : %.2f litres\n", volumeCoffre - volumeTotal);
-    sortie("Charge Actuelle: %.2f kg\n", poidsTotal);
-    sortie("Charge restante: %.2f kg\n", chargeMaximale - poidsTotal);
+    sortie_morceaux(reference, "   ", quantite, "     ", tPoids[articleIndex], "        ", tVol[articleIndex], "      ",
+                    tPrixUnitaire[articleIndex], "     ", poidsTotal, "           ", volumeTotal, "      ",
+                    montantTotal, "      ", cagnotte, "\n");
+    sortie_morceaux("Prix total à payer: ", montantTotal, " euros\n");
+    sortie_morceaux("Cagnotte totale : ", cagnotte, " euros\n");
+    sortie_morceaux("Volume utilise : ", volumeTotal, " litres\n");
+    sortie_morceaux("Volume restant : ", volumeCoffre - volumeTotal, " litres\n");
+    sortie_morceaux("Charge Actuelle: ", poidsTotal, " kg\n");
+    sortie_morceaux("Charge restante: ", chargeMaximale - poidsTotal, " kg\n");
 }
 
 void supprimer_article_du_panier(int tPanier[], int tQuantite[], int *tLogPanier, float tCagnotte[], int numClient,
@@ -292,26 +296,26 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
         float prixArticle = tPrixUnitaire[articleIndex];
         float q = static_cast<float>(quantite);
         float poidsLigne = q * poidsArticle, volumeLigne = q * volumeArticle, prixLigne = q * prixArticle;
-        sortie("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", reference, quantite, poidsArticle,
-               volumeArticle, prixArticle, poidsLigne, volumeLigne, prixLigne);
+        sortie_morceaux(reference, "\t ", quantite, "\t ", poidsArticle, "\t ", volumeArticle, "\t ", prixArticle,
+                        "\t ", poidsLigne, "\t ", volumeLigne, "\t ", prixLigne, "\n");
         poidsTotal = poidsTotal + poidsLigne;
         volumeTotal = volumeTotal + volumeLigne;
         montantTotal = montantTotal + prixLigne;
         if (poidsTotal > chargeMaximale)
-            avertir(attentionDepassement, "Dépassement de la charge autorisée de %.2f kg.\n",
-                    poidsTotal - chargeMaximale);
+            avertir(attentionDepassement, "Dépassement de la charge autorisée de ", poidsTotal - chargeMaximale,
+                    " kg.\n");
         if (volumeTotal > volumeCoffre)
-            avertir(attentionDepassement, "Dépassement du volume autorisé de %.2f litres.\n",
-                    volumeTotal - volumeCoffre);
+            avertir(attentionDepassement, "Dépassement du volume autorisé de ", volumeTotal - volumeCoffre,
+                    " litres.\n");
         if (budget > 0 && montantTotal > budget)
-            avertir(attentionDepassement, "Dépassement du budget autorisé de %.2f euros.\n", montantTotal - budget);
+            avertir(attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
-    sortie("Prix total à payer: %.2f euros\n", montantTotal);
-    sortie("Cagnotte totale : %.2f euros\n", cagnotte_du_client(tCagnotte, clientIndex));
-    sortie("Volume utilise : %.2f litres\n", volumeTotal);
-    sortie("Charge Actuelle: %.2f kg\n", poidsTotal);
+    sortie_morceaux("Prix total à payer: ", montantTotal, " euros\n");
+    sortie_morceaux("Cagnotte totale : ", cagnotte_du_client(tCagnotte, clientIndex), " euros\n");
+    sortie_morceaux("Volume utilise : ", volumeTotal, " litres\n");
+    sortie_morceaux("Charge Actuelle: ", poidsTotal, " kg\n");
     if (attentionDepassement[0] != '\0')
         sortie("Attention : %s", attentionDepassement);
 }
@@ -376,7 +380,7 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
         float prixArticle = tPrixUnitaire[articleIndex];
         montantTotal = static_cast<float>(tQuantite[i]) * prixArticle + montantTotal;
         if (budget > 0 && montantTotal > budget)
-            avertir(attentionDepassement, "Dépassement du budget autorisé de %.2f euros.\n", montantTotal - budget);
+            avertir(attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
@@ -384,9 +388,9 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
     bool suspendu = clientIndex != -1 && tSus[clientIndex] == 1;
     if (suspendu)
         sortie("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
-    sortie("Prix total à payer: %.2f euros\n", montantTotal);
+    sortie_morceaux("Prix total à payer: ", montantTotal, " euros\n");
     if (budget > 0)
-        sortie("Budget : %.2f euros\n", budget);
+        sortie_morceaux("Budget : ", budget, " euros\n");
 
     bool depasse = budget > 0 && montantTotal > budget;
     if (depasse && montantTotal - budget > cagnotte) {

@@ -9,7 +9,7 @@ void affichArticles(const int tRef[], const float tPoids[], const float tVol[], 
     sortie("\t Liste des articles\n\n");
     sortie("\t Ref\t Poids\t Volume\t Prix\n");
     for (int i = 0; i < tLogique; i++)
-        sortie("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", tRef[i], tPoids[i], tVol[i], tPrix[i]);
+        sortie_morceaux("\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
 }
 
 // Both menu boxes open with the greeting and the question, and close with
@@ -181,7 +181,7 @@ void affichUnArticle(const int tRef[], const float tPoids[], const float tVol[],
         return;
     }
     sortie("\t Ref\t Poids\t Volume\t Prix\n");
-    sortie("\t %d\t %.2f\t %.2f\t  %.2f\n\n", tRef[i], tPoids[i], tVol[i], tPrix[i]);
+    sortie_morceaux("\t ", tRef[i], "\t ", tPoids[i], "\t ", tVol[i], "\t  ", tPrix[i], "\n\n");
 }
 
 void affichAjoutArticle(int *ref, float *poids, float *volume, float *prix, const int tRef[], int tLogArticle)
@@ -213,13 +213,18 @@ void affichModifierArticle(int *ref, float *poids, float *volume, float *prix)
 
 // ----------------------------------------------------------------- clients
 
-static const char LIGNE_CLIENT[] = "\t %d\t\t %.2f\t\t %d\n\n";
 static const char CLIENT_ABSENT[] = "\t Le client %d n'a pas été trouvé. \n";
 
 static int demander_numero(const char *texte, const char *erreur_texte)
 {
     const Invite invite = {texte, erreur_texte, ERREUR_PUIS_VIDAGE, false};
     return demander_entier(invite, strictement_positif);
+}
+
+// One row of the client table.
+static void ecrire_ligne_client(int numero, float cagnotte, int suspendu)
+{
+    sortie_morceaux("\t ", numero, "\t\t ", cagnotte, "\t\t ", suspendu, "\n\n");
 }
 
 static bool oui_non(int v) { return v == 0 || v == 1; }
@@ -241,7 +246,7 @@ void affichUnClient(const int tNumClient[], const float tCagnotte[], const int t
         return;
     }
     sortie("\t NumClient\t Cagnotte\t Etat\n");
-    sortie(LIGNE_CLIENT, tNumClient[i], tCagnotte[i], tSus[i]);
+    ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
 }
 
 void affichClients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogique)
@@ -249,7 +254,7 @@ void affichClients(const int tNumClient[], const float tCagnotte[], const int tS
     sortie("\t Liste des clients\n");
     sortie("\t NumClient\t Cagnotte\t Etat\n");
     for (int i = 0; i < tLogique; i++)
-        sortie(LIGNE_CLIENT, tNumClient[i], tCagnotte[i], tSus[i]);
+        ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
     sortie("\t Fin de la liste !\n");
 }
 

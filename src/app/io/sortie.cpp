@@ -1,9 +1,10 @@
 #include "sortie.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ static int fd_sortie = 1;
 static int fd_erreur = 2;
 static char tampon_sortie[TAILLE_TAMPON];
 static size_t remplissage = 0;
+
+void (*sortie_apres_texte)(void) = nullptr;
 
 // Writes every byte, retrying after interruptions. When the stream is gone
 // (a closed pipe, a full device) the bytes are dropped: output must never
@@ -36,7 +39,8 @@ void console_vider(void)
     remplissage = 0;
 }
 
-void sortie_octets(const char *octets, size_t taille)
+// Puts bytes in the buffer; a text longer than the buffer goes out at once.
+static void mettre(const char *octets, size_t taille)
 {
     if (taille > sizeof tampon_sortie - remplissage)
         console_vider();
@@ -46,66 +50,216 @@ void sortie_octets(const char *octets, size_t taille)
     }
     memcpy(tampon_sortie + remplissage, octets, taille);
     remplissage += taille;
-#ifdef BOUTIQUE_VIDAGE_IMMEDIAT
-    // Only in the measurement build of bench/: each text written at once,
-    // to show what the buffer saves.
-    console_vider();
-#endif
 }
 
-// Formats into a local buffer, or into the heap for a text that long.
+char *sortie_place(size_t taille)
+{
+    if (taille > sizeof tampon_sortie - remplissage)
+        console_vider();
+    return taille <= sizeof tampon_sortie ? tampon_sortie + remplissage : nullptr;
+}
+
+void sortie_remplie(const char *fin)
+{
+    remplissage = static_cast<size_t>(fin - tampon_sortie);
+}
+
+void sortie_octets(const char *octets, size_t taille)
+{
+    mettre(octets, taille);
+    sortie_fin_de_texte();
+}
+
+// ------------------------------------------------------------ conversions
+
+char *convertir_entier(char *p, long valeur)
+{
+    return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
+}
+
+char *convertir_naturel(char *p, unsigned long valeur)
+{
+    return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
+}
+
+// "00" to "99".
+static const char DEUX_CHIFFRES[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+
+// Below 1e15 in magnitude, a float times 100 is exact in a double (24 bits
+// of mantissa and 7 for 100), so rounding that product half to even gives
+// the hundredths of the exact value of the float, rounded as printf rounds
+// it. The integer is then printed with its decimal point. Larger and
+// non-finite values go to the general conversion, whose output is printf's
+// too. bench/verifier_conversions.cpp checks both against printf on every
+// one of the 2^32 floats.
+char *convertir_reel(char *p, float valeur)
+{
+    if (std::fabs(valeur) < 1e15f) {
+        double centiemes = std::fabs(static_cast<double>(valeur)) * 100.0;
+        // Added to a value below 2^52, 2^52 leaves no bit below the units:
+        // the sum is rounded to an integer, half to even. From 2^52 on, the
+        // product is an integer already.
+        const double DEUX_PUISSANCE_52 = 4503599627370496.0;
+        if (centiemes < DEUX_PUISSANCE_52)
+            centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
+        unsigned long long n = static_cast<unsigned long long>(centiemes);
+        // The sign is the float's: -0.001 is written "-0.00".
+        if (std::signbit(valeur))
+            *p++ = '-';
+        unsigned long long unites = n / 100;
+        unsigned reste = static_cast<unsigned>(n - unites * 100);
+        // The amounts of a shop mostly have one or two digits before the point.
+        if (unites < 10) {
+            *p++ = static_cast<char>('0' + unites);
+        } else if (unites < 100) {
+            memcpy(p, DEUX_CHIFFRES + 2 * unites, 2);
+            p += 2;
+        } else {
+            p = std::to_chars(p, p + 20, unites).ptr;
+        }
+        p[0] = '.';
+        memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
+        return p + 3;
+    }
+    return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
+}
+
+void sortie_morceau_octets(const char *octets, size_t taille)
+{
+    mettre(octets, taille);
+}
+
+// ------------------------------------------------------------ formats
+
+// Room for %.2f of any double: 309 digits, the sign and ".00".
+static const size_t TAILLE_DOUBLE = 320;
+
+// %.2f of a double: a float's value, as every amount of the program is, has
+// the float's conversion; any other double the general one.
+static size_t convertir_double(char (&local)[TAILLE_DOUBLE], double valeur)
+{
+    if (!std::isfinite(valeur) || (std::fabs(valeur) <= FLT_MAX &&
+                                   static_cast<double>(static_cast<float>(valeur)) == valeur))
+        return static_cast<size_t>(convertir_reel(local, static_cast<float>(valeur)) - local);
+    return static_cast<size_t>(std::to_chars(local, local + sizeof local, valeur, std::chars_format::fixed, 2).ptr -
+                               local);
+}
+
+static void mettre_blancs(void (*ecrire)(const char *, size_t), size_t n)
+{
+    static const char blancs[] = "                ";
+    for (; n > sizeof blancs - 1; n -= sizeof blancs - 1)
+        ecrire(blancs, sizeof blancs - 1);
+    ecrire(blancs, n);
+}
+
+// A converted value in a field of at least `largeur` bytes, padded with
+// spaces on the left, or on the right with the '-' flag.
+static void mettre_champ(void (*ecrire)(const char *, size_t), const char *texte, size_t n, size_t largeur,
+                         bool a_gauche)
+{
+    size_t blancs = largeur > n ? largeur - n : 0;
+    if (blancs > 0 && !a_gauche)
+        mettre_blancs(ecrire, blancs);
+    ecrire(texte, n);
+    if (blancs > 0 && a_gauche)
+        mettre_blancs(ecrire, blancs);
+}
+
+// Reads the format and hands its texts and conversions to `ecrire`. A
+// conversion it does not know is written as it stands, and so is the rest of
+// the format, whose arguments can no longer be told apart.
 static void formater(void (*ecrire)(const char *, size_t), const char *format, va_list args)
 {
-    char local[1024];
-    va_list copie;
-    va_copy(copie, args);
-    int n = vsnprintf(local, sizeof local, format, args);
-    if (n < 0) {
-        va_end(copie);
-        return;
+    const char *f = format;
+    for (;;) {
+        const char *pourcent = strchr(f, '%');
+        if (!pourcent) {
+            if (*f)
+                ecrire(f, strlen(f));
+            return;
+        }
+        if (pourcent > f)
+            ecrire(f, static_cast<size_t>(pourcent - f));
+        const char *debut = pourcent;
+        f = pourcent + 1;
+        if (*f == '%') {
+            ecrire("%", 1);
+            f++;
+            continue;
+        }
+        bool a_gauche = false;
+        for (; *f == '-'; f++)
+            a_gauche = true;
+        size_t largeur = 0;
+        for (; *f >= '0' && *f <= '9' && largeur < TAILLE_TAMPON; f++)
+            largeur = largeur * 10 + static_cast<size_t>(*f - '0');
+        int precision = -1;
+        if (*f == '.') {
+            precision = 0;
+            for (f++; *f >= '0' && *f <= '9' && precision < 100; f++)
+                precision = precision * 10 + (*f - '0');
+        }
+        char longueur = 0;
+        if (*f == 'l' || *f == 'z')
+            longueur = *f++;
+        char local[TAILLE_DOUBLE];
+        const char *texte = local;
+        size_t n = 0;
+        if (*f == 'd' && precision < 0) {
+            long v = longueur ? va_arg(args, long) : va_arg(args, int);
+            n = static_cast<size_t>(convertir_entier(local, v) - local);
+        } else if (*f == 'u' && precision < 0) {
+            unsigned long v = longueur ? va_arg(args, unsigned long) : va_arg(args, unsigned);
+            n = static_cast<size_t>(convertir_naturel(local, v) - local);
+        } else if (*f == 's' && precision < 0 && !longueur) {
+            texte = va_arg(args, const char *);
+            n = strlen(texte);
+        } else if (*f == 'f' && precision == 2 && !longueur) {
+            n = convertir_double(local, va_arg(args, double));
+        } else {
+            ecrire(debut, strlen(debut));
+            return;
+        }
+        f++;
+        mettre_champ(ecrire, texte, n, largeur, a_gauche);
     }
-    if (static_cast<size_t>(n) < sizeof local) {
-        ecrire(local, static_cast<size_t>(n));
-    } else {
-        std::string grand(static_cast<size_t>(n) + 1, '\0');
-        vsnprintf(&grand[0], grand.size(), format, copie);
-        ecrire(grand.data(), static_cast<size_t>(n));
-    }
-    va_end(copie);
 }
 
 void sortie(const char *format, ...)
 {
-    // Most texts are fixed (menus, lines) or a prompt passed through "%s":
-    // copying them as they are spares the formatting, which was most of the
-    // time of a long scripted session.
-    if (!strchr(format, '%')) {
-        sortie_octets(format, strlen(format));
-        return;
-    }
     va_list args;
     va_start(args, format);
-    if (strcmp(format, "%s") == 0) {
+    // Most prompts come through "%s": the text goes as it is.
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
         const char *texte = va_arg(args, const char *);
-        sortie_octets(texte, strlen(texte));
+        mettre(texte, strlen(texte));
     } else {
-        formater(sortie_octets, format, args);
+        formater(mettre, format, args);
     }
     va_end(args);
+    sortie_fin_de_texte();
 }
 
-static void erreur_octets(const char *octets, size_t taille)
+// An error text is gathered whole, then written in one call.
+static std::string texte_erreur;
+
+static void ajouter_erreur(const char *octets, size_t taille)
 {
-    ecrire_tout(fd_erreur, octets, taille);
+    texte_erreur.append(octets, taille);
 }
 
 void erreur(const char *format, ...)
 {
     console_vider();
+    texte_erreur.clear();
     va_list args;
     va_start(args, format);
-    formater(erreur_octets, format, args);
+    formater(ajouter_erreur, format, args);
     va_end(args);
+    ecrire_tout(fd_erreur, texte_erreur.data(), texte_erreur.size());
 }
 
 void sortie_ouvrir(int sortie_fd, int erreur_fd)
