@@ -302,17 +302,24 @@ TEST_F(Flux, EntreeNonBloquanteEcrivainLent)
         if (write(entree, m.octets, strlen(m.octets)) < 0)
             break;
         // Waits for the text that follows, then for the program to sleep.
-        for (;;) {
-            bool montre = m.ensuite == nullptr;
-            if (!montre) {
+        for (int attente = 0;; attente++) {
+            size_t apres_texte = std::string::npos;
+            if (m.ensuite) {
                 std::lock_guard<std::mutex> g(verrou);
                 size_t p = vu.find(m.ensuite, deja);
-                montre = p != std::string::npos && p + strlen(m.ensuite) == vu.size();
-                if (montre)
-                    deja = vu.size();
+                if (p != std::string::npos && p + strlen(m.ensuite) == vu.size())
+                    apres_texte = vu.size();
             }
-            if ((montre && etat(pid) == 'S') || fini || etat(pid) == 'Z')
+            bool montre = !m.ensuite || apres_texte != std::string::npos;
+            if ((montre && etat(pid) == 'S') || fini || etat(pid) == 'Z') {
+                if (apres_texte != std::string::npos)
+                    deja = apres_texte;
                 break;
+            }
+            if (attente == 30000) {
+                ADD_FAILURE() << "« " << (m.ensuite ? m.ensuite : "") << " » attendu en vain";
+                break;
+            }
             usleep(1000);
         }
         if (fini)
