@@ -104,9 +104,9 @@ bool lecteur_sauter_blancs(Lecteur *l)
 
 // A token being scanned: `k` bytes past the reading position. The reader
 // holds at most FENETRE bytes of a token ahead of its position: past that,
-// the digits already scanned are consumed as the scan goes on, so that a
-// number of any length is read in bounded memory. Only digits are consumed
-// that way, and only once they are known to belong to the number.
+// the bytes already scanned are consumed as the scan goes on, so that a
+// number of any length is read in bounded memory. Only bytes known to belong
+// to the number are passed with `avancer`, so only they can be consumed so.
 static const size_t FENETRE = 65536;
 
 struct Balayage {
