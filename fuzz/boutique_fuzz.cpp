@@ -3,6 +3,7 @@
 // The run happens in-process in a scratch directory; afterwards every file the
 // run wrote must read back whole, and no temporary file may be left behind.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -187,12 +188,59 @@ void verifier_sans_temporaire()
     closedir(d);
 }
 
+// The token reader against the C library at every token of standard input:
+// it keeps only a bounded part of a long number, and must still take what
+// strtof and strtod take from the whole text, and what strtol takes when it
+// fits an int.
+template <typename T>
+void comparer_reel(Lecteur *l, size_t debut, T (*convertir)(const char *, char **),
+                   Lecture (*lire)(Lecteur *, T *))
+{
+    const char *p = l->tampon.c_str() + debut;
+    char *fin = nullptr;
+    T attendu = convertir(p, &fin);
+    size_t n = static_cast<size_t>(fin - p);
+    bool nombre = n > 0 && std::isfinite(attendu);
+    l->pos = debut;
+    T lu = 0;
+    bool lu_nombre = lire(l, &lu) == LECTURE_OK;
+    if (lu_nombre != nombre || (nombre && (memcmp(&lu, &attendu, sizeof lu) != 0 || l->pos != debut + n)))
+        echec("nombre lu autrement que par strtod à l'octet %s", std::to_string(debut).c_str());
+}
+
+float vers_float(const char *t, char **f) { return strtof(t, f); }
+double vers_double(const char *t, char **f) { return strtod(t, f); }
+
+void verifier_lecteur(const std::string &entree)
+{
+    Lecteur l;
+    lecteur_sur_memoire(&l, entree.data(), entree.size());
+    for (size_t i = 0; i < entree.size(); i++) {
+        if (est_blanc(static_cast<unsigned char>(entree[i])) ||
+            (i > 0 && !est_blanc(static_cast<unsigned char>(entree[i - 1]))))
+            continue;
+        comparer_reel<float>(&l, i, vers_float, lecteur_flottant);
+        comparer_reel<double>(&l, i, vers_double, lecteur_double);
+        const char *p = l.tampon.c_str() + i;
+        char *fin = nullptr;
+        errno = 0;
+        long attendu = strtol(p, &fin, 10);
+        bool entier = fin > p && errno != ERANGE && attendu >= -2147483647L - 1 && attendu <= 2147483647L;
+        l.pos = i;
+        int lu = 0;
+        bool lu_entier = lecteur_entier(&l, &lu) == LECTURE_OK;
+        if (lu_entier != entier || (entier && (lu != attendu || l.pos != static_cast<size_t>(fin - l.tampon.c_str()))))
+            echec("entier lu autrement que par strtol à l'octet %s", std::to_string(i).c_str());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
 {
     Cas cas = {};
     decouper(octets, taille, &cas);
+    verifier_lecteur(cas.entree);
 
     int retour = open(".", O_RDONLY | O_DIRECTORY);
     if (retour < 0 || chdir(dossier_de_travail()) != 0)

@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ protected:
         l.dossier = racine;
         if (ignorer_sighup)
             l.signaux_ignores = {SIGHUP};
+        l.sans_core = true; // the signals that dump core
         pid = ::lancer(BINAIRE_BOUTIQUE, l);
         ASSERT_GT(pid, 0);
     }
@@ -187,8 +190,22 @@ TEST_P(TerminalSortie, EchoRendu)
 const Sortie sorties[] = {
     {"fin_de_saisie", "\x04", 0, 0},
     {"controle_c", "\x03", 0, 128 + SIGINT},
+    {"controle_antislash", "\x1c", 0, 128 + SIGQUIT},
     {"sigterm", nullptr, SIGTERM, 128 + SIGTERM},
     {"sighup", nullptr, SIGHUP, 128 + SIGHUP},
+    {"sigalrm", nullptr, SIGALRM, 128 + SIGALRM},
+    {"sigusr1", nullptr, SIGUSR1, 128 + SIGUSR1},
+    {"sigusr2", nullptr, SIGUSR2, 128 + SIGUSR2},
+    {"sigvtalrm", nullptr, SIGVTALRM, 128 + SIGVTALRM},
+    {"sigxcpu", nullptr, SIGXCPU, 128 + SIGXCPU},
+    {"sigpwr", nullptr, SIGPWR, 128 + SIGPWR},
+    {"sigprof", nullptr, SIGPROF, 128 + SIGPROF},
+    {"sigstkflt", nullptr, SIGSTKFLT, 128 + SIGSTKFLT},
+    {"sigio", nullptr, SIGIO, 128 + SIGIO},
+    {"sigsys", nullptr, SIGSYS, 128 + SIGSYS},
+    {"sigtrap", nullptr, SIGTRAP, 128 + SIGTRAP},
+    {"sigrtmin", nullptr, SIGRTMIN, 128 + SIGRTMIN},
+    {"sigrtmax", nullptr, SIGRTMAX, 128 + SIGRTMAX},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sorties, TerminalSortie, testing::ValuesIn(sorties),
@@ -226,6 +243,191 @@ const Avance avances[] = {
 
 INSTANTIATE_TEST_SUITE_P(Avances, TerminalAvance, testing::ValuesIn(avances),
                          [](const testing::TestParamInfo<Avance> &info) { return std::string(info.param.nom); });
+
+// A stop during a secret entry (Ctrl-Z, or a job-control signal) gives the
+// echo back while the program is stopped; continued in the background it
+// leaves the echo on, and back in the foreground it turns it off again
+// before the rest is typed. A program in the session of its terminal's
+// controlling process stops only when its group is not orphaned, so here it
+// runs under a small job-control shell: the test's child leads the session,
+// starts the program in a group of its own, hands the terminal's foreground
+// to it or takes it back on command, and reports each stop, continuation and
+// end of the program as `waitpid` gives them.
+struct Arret {
+    const char *nom;
+    const char *touche; // typed at the password prompt, or nullptr
+    int signal;         // the signal that stops it
+};
+
+class TerminalArret : public Terminal, public testing::WithParamInterface<Arret> {
+protected:
+    void TearDown() override
+    {
+        if (programme > 0)
+            kill(programme, SIGKILL);
+        if (commandes >= 0)
+            close(commandes);
+        if (evenements >= 0)
+            close(evenements);
+        Terminal::TearDown();
+    }
+
+    void lancer_sous_shell()
+    {
+        int c[2], e[2], depart[2];
+        ASSERT_EQ(0, pipe(c));
+        ASSERT_EQ(0, pipe(e));
+        ASSERT_EQ(0, pipe(depart));
+        pid = fork();
+        if (pid == 0) {
+            close(c[1]);
+            close(e[0]);
+            setsid();
+            if (dup2(esclave, 0) < 0 || dup2(esclave, 1) < 0 || dup2(esclave, 2) < 0 || ioctl(0, TIOCSCTTY, 0) != 0 ||
+                chdir(racine.c_str()) != 0)
+                _exit(126);
+            close(maitre);
+            close(esclave);
+            pid_t p = fork();
+            if (p == 0) {
+                setpgid(0, 0);
+                char x;
+                if (read(depart[0], &x, 1) != 1)
+                    _exit(126);
+                struct rlimit sans_core = {0, 0};
+                setrlimit(RLIMIT_CORE, &sans_core);
+                alarm(60);
+                execl(BINAIRE_BOUTIQUE, "boutique", static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            setpgid(p, p);
+            tcsetpgrp(0, p);
+            signal(SIGTTOU, SIG_IGN); // to take the foreground back from the background
+            dprintf(e[1], "P%d\n", p);
+            if (write(depart[1], "x", 1) != 1)
+                _exit(126);
+            for (;;) {
+                struct pollfd q = {c[0], POLLIN, 0};
+                if (poll(&q, 1, 5) > 0) {
+                    char ordre;
+                    if (read(c[0], &ordre, 1) == 1) {
+                        tcsetpgrp(0, ordre == 'f' ? p : getpgrp());
+                        dprintf(e[1], "%c\n", ordre);
+                    }
+                }
+                int statut;
+                pid_t r = waitpid(p, &statut, WNOHANG | WUNTRACED | WCONTINUED);
+                if (r != p)
+                    continue;
+                if (WIFSTOPPED(statut)) {
+                    dprintf(e[1], "T%d\n", WSTOPSIG(statut));
+                } else if (WIFCONTINUED(statut)) {
+                    dprintf(e[1], "C\n");
+                } else {
+                    int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+                    dprintf(e[1], "X%d\n", code);
+                    _exit(code);
+                }
+            }
+        }
+        ASSERT_GT(pid, 0);
+        close(c[0]);
+        close(e[1]);
+        close(depart[0]);
+        close(depart[1]);
+        commandes = c[1];
+        evenements = e[0];
+        std::string debut = evenement();
+        ASSERT_EQ('P', debut.empty() ? 0 : debut[0]) << debut;
+        programme = std::stoi(debut.substr(1));
+    }
+
+    // The next line the shell reports, or "" after ten seconds.
+    std::string evenement()
+    {
+        std::string ligne;
+        char c;
+        while (ligne.empty() || ligne.back() != '\n') {
+            struct pollfd p = {evenements, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0 || read(evenements, &c, 1) != 1)
+                return "";
+            ligne += c;
+        }
+        ligne.pop_back();
+        return ligne;
+    }
+
+    // Hands the foreground to the program ('f') or takes it back ('b').
+    void premier_plan(char ordre)
+    {
+        ASSERT_EQ(1, write(commandes, &ordre, 1));
+        ASSERT_EQ(std::string(1, ordre), evenement());
+    }
+
+    // Waits for the echo to be as wanted, for ten seconds at most.
+    bool attendre_echo(bool actif)
+    {
+        for (int i = 0; i < 10000 && echo_actif() != actif; i++)
+            usleep(1000);
+        return echo_actif() == actif;
+    }
+
+    pid_t programme = -1;
+    int commandes = -1, evenements = -1;
+};
+
+TEST_P(TerminalArret, EchoRenduPuisCoupe)
+{
+    const Arret &a = GetParam();
+    lancer_sous_shell();
+    ASSERT_TRUE(attendre("n°: ")) << ecran;
+    taper("1\n");
+    ASSERT_TRUE(attendre(INVITE_MDP)) << ecran;
+    ASSERT_FALSE(echo_actif());
+    if (a.touche)
+        taper(a.touche);
+    else
+        kill(programme, a.signal);
+    ASSERT_EQ("T" + std::to_string(a.signal), evenement());
+    EXPECT_TRUE(echo_actif()) << "écho pendant l'arrêt";
+
+    // Continued in the background: the echo stays on, and its read of the
+    // terminal stops it again.
+    premier_plan('b');
+    kill(programme, SIGCONT);
+    // waitpid may give the new stop without the continuation before it.
+    std::string e = evenement();
+    if (e == "C")
+        e = evenement();
+    ASSERT_EQ("T" + std::to_string(SIGTTIN), e);
+    EXPECT_TRUE(echo_actif()) << "écho après une reprise en arrière-plan";
+
+    // Back in the foreground, as after `fg`: nothing typed from now on shows.
+    premier_plan('f');
+    kill(programme, SIGCONT);
+    ASSERT_EQ("C", evenement());
+    ASSERT_TRUE(attendre_echo(false)) << "écho toujours là au premier plan";
+    taper("Patron\n");
+    ASSERT_TRUE(attendre("Vous choisissez: ")) << ecran;
+    EXPECT_NE(ecran.find("bienvenue patron"), std::string::npos) << ecran;
+    EXPECT_EQ(std::string::npos, ecran.find("Patron")) << ecran;
+    EXPECT_TRUE(echo_actif());
+    taper("12\n");
+    ASSERT_EQ("X0", evenement()) << ecran;
+    EXPECT_EQ(0, attendre_fin());
+    programme = -1;
+    EXPECT_TRUE(echo_actif());
+}
+
+const Arret arrets[] = {
+    {"controle_z", "\x1a", SIGTSTP},
+    {"sigtstp", nullptr, SIGTSTP},
+    {"sigttin", nullptr, SIGTTIN},
+    {"sigttou", nullptr, SIGTTOU},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arrets, TerminalArret, testing::ValuesIn(arrets),
+                         [](const testing::TestParamInfo<Arret> &info) { return std::string(info.param.nom); });
 
 // A program started with SIGHUP ignored (nohup) keeps ignoring it, during
 // the secret entry and after it.

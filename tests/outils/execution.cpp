@@ -49,6 +49,10 @@ bool preparer_enfant(const Lancement &l)
         struct rlimit lim = {static_cast<rlim_t>(l.limite_fichier), static_cast<rlim_t>(l.limite_fichier)};
         setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (l.sans_core) {
+        struct rlimit zero = {0, 0};
+        setrlimit(RLIMIT_CORE, &zero);
+    }
     for (int s : l.signaux_ignores)
         signal(s, SIG_IGN);
     return true;

@@ -24,6 +24,7 @@ struct Lancement {
     int fd_sortie = -1, fd_erreur = -1;
     bool sortie_fermee = false; // the pipe of standard output has no reader
     long limite_fichier = -1;   // RLIMIT_FSIZE in bytes
+    bool sans_core = false;     // RLIMIT_CORE 0: a signal that dumps core leaves none
     std::vector<int> signaux_ignores;
     // Environment of the run: these variables removed, then these set. By
     // default the messages of the system are those of the C locale, whatever

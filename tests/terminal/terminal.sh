@@ -3,8 +3,9 @@
 # typed with send-keys, the screen read back with capture-pane. It checks that
 # each prompt is on screen before its answer is typed, that the menu boxes
 # line up once the terminal has expanded their tabs, that a password typed at
-# boutique-init or at the login is never shown, and that Ctrl-D at a prompt ends the program with its
-# end-of-input message and the terminal settings as they were.
+# boutique-init or at the login is never shown, also after Ctrl-Z and fg, and
+# that Ctrl-D at a prompt ends the program with its end-of-input message and
+# the terminal settings as they were.
 # Usage: terminal.sh BOUTIQUE BOUTIQUE_INIT DATA_DIR   (exit 77: skipped)
 set -uo pipefail
 # A tmux of the caller (TMUX) must not be taken for ours.
@@ -198,6 +199,38 @@ attendre_invite "Entrer le mot de passe responsable : "
 t send-keys -t essai C-d
 attendre_texte "Fin de la saisie : arrêt du programme sans sauvegarde des données."
 verifier_sortie 0
+
+# --- Ctrl-Z at the login, then fg, under bash's job control: once the
+# program is back in the foreground, the echo is off again before the
+# password is typed, and the password never shows.
+t kill-server >/dev/null 2>&1
+serveur=$((serveur + 1))
+t new-session -d -s essai -x 100 -y 50 -c "$travail/boutique" "env PS1='$ ' bash --norc --noprofile -i" ||
+  abandon "tmux ne démarre pas"
+volet="$(t display -p -t essai '#{pane_tty}')"
+echo_du_volet() { stty -F "$volet" -a | grep -qE '(^| )echo( |$)'; }
+attendre_invite "$ "
+t send-keys -t essai -l -- "'$boutique'"
+t send-keys -t essai Enter
+repondre "Vous choisissez l'interface n°: " 1
+attendre_invite "Entrer le mot de passe responsable : "
+t send-keys -t essai C-z
+attendre_texte "Stopped"
+attendre_invite "$ "
+t send-keys -t essai -l -- fg
+t send-keys -t essai Enter
+# bash names the job as it continues it, its own line editing over.
+attendre_invite "'$boutique'"
+fin=$((SECONDS + delai))
+while echo_du_volet && [ $SECONDS -lt $fin ]; do sleep 0.05; done
+echo_du_volet && abandon "écho encore actif après fg, au mot de passe"
+t send-keys -t essai -l -- motdepasse-secret
+t send-keys -t essai Enter
+attendre_texte "|| Mot de passe correct, bienvenue patron ! ||"
+ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche après Ctrl-Z puis fg"
+repondre "Vous choisissez: " 12
+attendre_texte "Au revoir !"
+attendre_invite "$ "
 
 if [ $echecs -ne 0 ]; then
   montrer_ecran

@@ -36,8 +36,13 @@ void menu_client(int *choix)
 
 static bool reponse_oui_non(int v) { return v == 0 || v == 1; }
 
-// The budget is used in single precision: it must stay finite as a float.
-static bool budget_valide(double v) { return v > 0 && std::isfinite(static_cast<float>(v)); }
+// The budget is used in single precision: it must stay finite and above 0
+// as a float (1e-50 is 0 there, and 0 is no budget).
+static bool budget_valide(double v)
+{
+    float simple = static_cast<float>(v);
+    return simple > 0 && std::isfinite(simple);
+}
 
 // Step 1 of the set-up: a number that is read but not in the register does
 // not discard its line, so the next number on it is the next try.

@@ -4,7 +4,10 @@
 // Tokens follow the rules of a formatted scan: leading whitespace is skipped,
 // then an integer, a float, a double or a word is taken. Numbers that do not
 // fit their type (an int beyond 32 bits, a float or double that is not finite)
-// are not numbers. A failed numeric read consumes only the leading whitespace.
+// are not numbers. A failed numeric read consumes only the leading whitespace,
+// unless the number ran longer than the reader's window (64 KiB): a token is
+// read in bounded memory whatever its length, so the digits scanned past the
+// window are consumed as the scan goes on.
 #ifndef BOUTIQUE_LECTEUR_H
 #define BOUTIQUE_LECTEUR_H
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -16,15 +17,21 @@ static size_t remplissage = 0;
 
 void (*sortie_apres_texte)(void) = nullptr;
 
-// Writes every byte, retrying after interruptions. When the stream is gone
-// (a closed pipe, a full device) the bytes are dropped: output must never
-// stop the program from reaching its saves.
+// Writes every byte, retrying after interruptions, and waiting with poll(2)
+// for room in a stream set non-blocking. When the stream is gone (a closed
+// pipe, a full device) the bytes are dropped: output must never stop the
+// program from reaching its saves.
 static void ecrire_tout(int fd, const char *octets, size_t taille)
 {
     while (taille > 0) {
         ssize_t n = write(fd, octets, taille);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd p = {fd, POLLOUT, 0};
+            poll(&p, 1, -1); // an interruption, a hang-up: the write tells
+            continue;
+        }
         if (n <= 0)
             return;
         octets += n;

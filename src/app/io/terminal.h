@@ -4,7 +4,9 @@
 #define BOUTIQUE_TERMINAL_H
 
 // Turns the echo of terminal `fd` off; a signal that ends the program puts it
-// back first. False, and nothing changed, when it could not be turned off.
+// back first, one that stops it (Ctrl-Z) puts it back for the while and it
+// goes off again when the program is continued in the foreground. False, and
+// nothing changed, when it could not be turned off.
 bool terminal_couper_echo(int fd);
 // Puts back the settings that terminal_couper_echo changed.
 void terminal_remettre_echo(void);
