@@ -35,7 +35,8 @@ std::map<std::string, std::string> inventaire(const fs::path &racine)
     if (!fs::exists(fs::symlink_status(racine)))
         return contenu;
     for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
-        std::string nom = fs::relative(it->path(), racine).string();
+        // Lexical: a link must be listed under its own name, not its target's.
+        std::string nom = it->path().lexically_relative(racine).string();
         if (it->is_symlink())
             contenu[nom] = "-> " + fs::read_symlink(it->path()).string();
         else if (it->is_directory())

@@ -38,7 +38,11 @@ static int initialiser(void)
         return refuser_init("Les deux saisies diffèrent : aucun mot de passe enregistré.");
     std::random_device hasard;
     int decalage = static_cast<int>(hasard() % 26);
-    if (enregistrerMotDePasse(mdp, longueur, decalage) != 0)
+    // Another run may have made the file since the check above: it is kept.
+    int r = creerMotDePasse(mdp, longueur, decalage);
+    if (r == -2)
+        return refuser_init("Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.");
+    if (r != 0)
         return 1;
     sortie("Mot de passe responsable enregistré dans donnee/mdp.txt.\n");
     return 0;
@@ -46,7 +50,10 @@ static int initialiser(void)
 
 int main(void)
 {
+    // As in boutique: a file-size limit makes the save fail, and output that
+    // nobody reads is dropped; neither kills the program before its save.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     console_ouvrir(0, 1, 2);
     int statut;
     try {
