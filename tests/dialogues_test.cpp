@@ -7,45 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <poll.h>
 #include <regex>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "outils/dossier_jetable.h"
+#include "outils/execution.h"
 #include "outils/fichiers_et_tubes.h"
+#include "outils/inventaire.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What a folder holds: each path below it with its content; a folder is
-// listed with a trailing slash and a link with its target.
-std::map<std::string, std::string> inventaire(const fs::path &racine)
-{
-    std::map<std::string, std::string> contenu;
-    if (!fs::exists(fs::symlink_status(racine)))
-        return contenu;
-    for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
-        // Lexical: a link must be listed under its own name, not its target's.
-        std::string nom = it->path().lexically_relative(racine).string();
-        if (it->is_symlink())
-            contenu[nom] = "-> " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            contenu[nom + "/"] = "";
-        else
-            contenu[nom] = lire(it->path());
-    }
-    return contenu;
-}
 
 void copier(const fs::path &source, const fs::path &cible)
 {
@@ -69,38 +45,20 @@ Conditions lire_conditions(const fs::path &fichier)
     return c;
 }
 
-// Runs the program in `travail`, its output going to pipes (a file-size
-// limit then bears on its data files only), and returns its exit status
-// (128 + the signal when it was killed).
+// Runs the program in `travail` on the file `entree` (nothing when it is
+// absent) and returns its exit status (128 + the signal when it was killed).
 int executer(const char *programme, const fs::path &travail, const fs::path &entree, std::string *sortie,
              std::string *erreur, const Conditions &conditions)
 {
-    int tube_sortie[2], tube_erreur[2];
-    if (pipe(tube_sortie) != 0 || pipe(tube_erreur) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(fs::exists(entree) ? entree.c_str() : "/dev/null", O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0 || dup2(tube_sortie[1], 1) < 0 || dup2(tube_erreur[1], 2) < 0 ||
-            chdir(travail.c_str()) != 0)
-            _exit(126);
-        close(tube_sortie[0]);
-        close(tube_erreur[0]);
-        if (conditions.limite_fichier >= 0) {
-            struct rlimit r = {static_cast<rlim_t>(conditions.limite_fichier),
-                               static_cast<rlim_t>(conditions.limite_fichier)};
-            setrlimit(RLIMIT_FSIZE, &r);
-        }
-        alarm(60); // a program that hangs is killed, and the case fails
-        execl(programme, programme, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(tube_sortie[1]);
-    close(tube_erreur[1]);
-    recueillir(tube_sortie[0], tube_erreur[0], sortie, erreur);
-    int statut = 0;
-    waitpid(pid, &statut, 0);
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    Lancement l;
+    l.dossier = travail;
+    if (fs::exists(entree))
+        l.entree = entree;
+    l.limite_fichier = conditions.limite_fichier;
+    Resultat r = ::executer(programme, l);
+    *sortie = r.sortie;
+    *erreur = r.erreur;
+    return r.statut;
 }
 
 // The program a case runs: boutique, or the one its file `programme` names.
@@ -138,14 +96,8 @@ std::string nom_de_test(const testing::TestParamInfo<std::string> &info)
 template <typename Parametre>
 class DossierTemporaire : public testing::TestWithParam<Parametre> {
 protected:
-    void SetUp() override
-    {
-        char modele[] = "/tmp/boutique-cas-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        racine = modele;
-    }
-    void TearDown() override { fs::remove_all(racine); }
-    fs::path racine;
+    DossierJetable dossier;
+    const fs::path racine = dossier.chemin();
 };
 
 class Dialogue : public DossierTemporaire<std::string> {};

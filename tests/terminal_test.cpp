@@ -11,10 +11,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "outils/dossier_jetable.h"
+#include "outils/execution.h"
 
 namespace fs = std::filesystem;
 
@@ -24,15 +26,13 @@ class Terminal : public testing::Test {
 protected:
     void SetUp() override
     {
-        char modele[] = "/tmp/boutique-terminal-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        racine = modele;
-        fs::create_directories(racine / "donnee");
         std::ofstream(racine / "donnee" / "mdp.txt") << "Sdwurq 3";
         std::ofstream(racine / "donnee" / "articles.txt") << "7 1.5 2 2.5\n";
         std::ofstream(racine / "donnee" / "client.txt") << "12 10.00 0\n";
         if (openpty(&maitre, &esclave, nullptr, nullptr, nullptr) != 0)
             GTEST_SKIP() << "pas de pseudo-terminal sur cette machine : test du terminal sauté";
+        // The program keeps the terminal's slave side only.
+        fcntl(maitre, F_SETFD, FD_CLOEXEC);
     }
 
     void TearDown() override
@@ -45,27 +45,18 @@ protected:
             close(maitre);
         if (esclave >= 0)
             close(esclave);
-        fs::remove_all(racine);
     }
 
     // The program gets the terminal as its controlling terminal and as its
     // three streams, so that ^C reaches it as it would at a keyboard.
     void lancer(bool ignorer_sighup = false)
     {
-        pid = fork();
-        if (pid == 0) {
-            setsid();
-            if (dup2(esclave, 0) < 0 || dup2(esclave, 1) < 0 || dup2(esclave, 2) < 0 || ioctl(0, TIOCSCTTY, 0) != 0 ||
-                chdir(racine.c_str()) != 0)
-                _exit(126);
-            close(maitre);
-            close(esclave);
-            if (ignorer_sighup)
-                signal(SIGHUP, SIG_IGN);
-            alarm(60);
-            execl(BINAIRE_BOUTIQUE, "boutique", static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        Lancement l;
+        l.terminal = esclave;
+        l.dossier = racine;
+        if (ignorer_sighup)
+            l.signaux_ignores = {SIGHUP};
+        pid = ::lancer(BINAIRE_BOUTIQUE, l);
         ASSERT_GT(pid, 0);
     }
 
@@ -111,13 +102,13 @@ protected:
 
     int attendre_fin()
     {
-        int statut = 0;
-        waitpid(pid, &statut, 0);
+        const int statut = ::attendre_fin(pid);
         pid = -1;
-        return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+        return statut;
     }
 
-    fs::path racine;
+    DossierJetable dossier;
+    const fs::path racine = dossier.travail();
     int maitre = -1, esclave = -1;
     pid_t pid = -1;
     std::string ecran;

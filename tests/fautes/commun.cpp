@@ -2,11 +2,6 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <poll.h>
-#include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 const char MESSAGE_FIN[] = "\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n";
@@ -55,23 +50,6 @@ Entree preparer(const Session &s)
     return e;
 }
 
-Inventaire inventaire(const fs::path &dossier)
-{
-    Inventaire inv;
-    if (!fs::exists(fs::symlink_status(dossier)))
-        return inv;
-    for (const auto &e : fs::directory_iterator(dossier)) {
-        std::string nom = e.path().filename().string();
-        if (e.is_symlink())
-            inv[nom] = "-> " + fs::read_symlink(e.path()).string();
-        else if (e.is_directory())
-            inv[nom] = "<dossier>";
-        else
-            inv[nom] = lire(e.path());
-    }
-    return inv;
-}
-
 bool temporaire_laisse(const Inventaire &inv)
 {
     for (const auto &f : inv)
@@ -80,20 +58,9 @@ bool temporaire_laisse(const Inventaire &inv)
     return false;
 }
 
-Dossier::Dossier()
-{
-    char modele[] = "/tmp/boutique-fautes-XXXXXX";
-    if (!mkdtemp(modele))
-        abort();
-    racine = modele;
-}
-
-Dossier::~Dossier() { fs::remove_all(racine); }
-
 void Dossier::installer(const Session &s)
 {
-    fs::remove_all(travail());
-    fs::create_directories(donnee());
+    renouveler();
     if (*s.base)
         fs::copy(fs::path(DOSSIER_BASES) / s.base, travail(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -103,73 +70,24 @@ void Dossier::installer(const Session &s)
 
 void Dossier::installer(const Inventaire &inv)
 {
-    fs::remove_all(travail());
-    fs::create_directories(donnee());
-    for (const auto &f : inv) {
-        if (f.second == "<dossier>")
-            fs::create_directory(donnee() / f.first);
-        else if (f.second.rfind("-> ", 0) == 0)
-            fs::create_symlink(f.second.substr(3), donnee() / f.first);
-        else
-            ecrire(donnee() / f.first, f.second);
-    }
+    renouveler();
+    poser(donnee(), inv);
 }
 
-// The output goes to pipes, so that a file-size limit bears on the data
-// files alone.
 Resultat Dossier::executer(const std::string &entree, const Options &options)
 {
-    Resultat r;
-    const fs::path fichier_entree = racine / "entree";
-    ecrire(fichier_entree, entree);
-    std::vector<std::string> arguments = options.prefixe;
-    arguments.push_back(BINAIRE_BOUTIQUE);
-    std::vector<char *> argv;
-    for (std::string &a : arguments)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    int tube_sortie[2], tube_erreur[2];
-    if (pipe(tube_sortie) != 0 || pipe(tube_erreur) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(fichier_entree.c_str(), O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0 || dup2(tube_sortie[1], 1) < 0 || dup2(tube_erreur[1], 2) < 0 ||
-            chdir(travail().c_str()) != 0)
-            _exit(126);
-        close(tube_sortie[0]);
-        close(tube_erreur[0]);
-        if (options.sortie_pleine) {
-            int plein = open("/dev/full", O_WRONLY);
-            if (plein < 0 || dup2(plein, 1) < 0)
-                _exit(126);
-        }
-        if (options.limite_fichier >= 0) {
-            struct rlimit lim = {static_cast<rlim_t>(options.limite_fichier),
-                                 static_cast<rlim_t>(options.limite_fichier)};
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        if (!options.prefixe.empty()) {
-            // The leak checker cannot run under ptrace; the other checks can.
-            const char *asan = getenv("ASAN_OPTIONS");
-            std::string options_asan = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-            setenv("ASAN_OPTIONS", options_asan.c_str(), 1);
-        }
-        alarm(60); // a program that hangs is killed, and the case fails
-        execvp(argv[0], argv.data());
-        _exit(127);
+    Lancement l = options;
+    l.dossier = travail();
+    l.entree = chemin() / "entree";
+    l.octets = entree;
+    if (options.sortie_pleine) {
+        l.fd_sortie = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (l.fd_sortie < 0)
+            return Resultat();
     }
-    close(tube_sortie[1]);
-    close(tube_erreur[1]);
-    if (options.sortie_fermee) {
-        close(tube_sortie[0]);
-        tube_sortie[0] = -1;
-    }
-    recueillir(tube_sortie[0], tube_erreur[0], &r.sortie, &r.erreur);
-    int statut = 0;
-    waitpid(pid, &statut, 0);
-    r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    const Resultat r = ::executer(BINAIRE_BOUTIQUE, l);
+    if (l.fd_sortie >= 0)
+        close(l.fd_sortie);
     return r;
 }
 

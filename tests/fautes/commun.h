@@ -1,5 +1,5 @@
-// What the fault harnesses share: the sessions they replay, a scratch working
-// directory, and a run of the real binary with its outputs caught.
+// What the fault harnesses share: the sessions they replay, and a scratch
+// working directory where the real binary runs with its outputs caught.
 #ifndef BOUTIQUE_FAUTES_COMMUN_H
 #define BOUTIQUE_FAUTES_COMMUN_H
 
@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "outils/dossier_jetable.h"
+#include "outils/execution.h"
 #include "outils/fichiers_et_tubes.h"
+#include "outils/inventaire.h"
 
 namespace fs = std::filesystem;
 
@@ -37,41 +40,24 @@ struct Entree {
 };
 Entree preparer(const Session &s);
 
-// The files of donnee/ by name: their content, "<dossier>" for a folder,
-// "-> target" for a link.
-using Inventaire = std::map<std::string, std::string>;
-Inventaire inventaire(const fs::path &dossier);
+// Whether donnee/ holds a temporary file of a save (a name that starts with
+// a dot).
 bool temporaire_laisse(const Inventaire &inv);
 
-struct Resultat {
-    int statut = -1; // exit status, or 128 + the signal that killed it
-    std::string sortie, erreur;
+// The settings of a run, and standard output on /dev/full.
+struct Options : Lancement {
+    bool sortie_pleine = false;
 };
 
-struct Options {
-    std::vector<std::string> prefixe; // a command the program runs under (strace ...)
-    long limite_fichier = -1;         // RLIMIT_FSIZE in bytes
-    bool sortie_fermee = false;       // nobody reads standard output
-    bool sortie_pleine = false;       // standard output is /dev/full
-};
-
-// A scratch folder removed at the end of its scope.
-class Dossier {
+// A scratch folder removed at the end of its scope, where the real binary
+// runs on what a session or an inventory puts in donnee/.
+class Dossier : public DossierJetable {
 public:
-    Dossier();
-    ~Dossier();
-    Dossier(const Dossier &) = delete;
-    Dossier &operator=(const Dossier &) = delete;
-    const fs::path &chemin() const { return racine; }
-    fs::path travail() const { return racine / "travail"; }
-    fs::path donnee() const { return racine / "travail" / "donnee"; }
     // Puts the session's files in a fresh working directory.
     void installer(const Session &s);
     void installer(const Inventaire &inv);
+    // Runs the program on `entree`, kept in the file chemin() / "entree".
     Resultat executer(const std::string &entree, const Options &options = Options());
-
-private:
-    fs::path racine;
 };
 
 extern const char MESSAGE_FIN[];

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/core_logic/responsable.h"
+#include "outils/dossier_jetable.h"
+#include "outils/fichiers_et_tubes.h"
 
 namespace fs = std::filesystem;
 
@@ -55,33 +56,19 @@ const CasCesar cas_cesar[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Cesar, testing::ValuesIn(cas_cesar));
 
-std::string lire(const fs::path &chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
-
 // Each test runs in a fresh working directory holding an empty donnee/.
 class DossierMdp : public testing::Test {
 protected:
     void SetUp() override
     {
         ancien = fs::current_path();
-        char modele[] = "/tmp/boutique-mdp-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        racine = modele;
-        fs::create_directories(racine / "donnee");
         fs::current_path(racine);
     }
-    void TearDown() override
-    {
-        fs::current_path(ancien);
-        fs::remove_all(racine);
-    }
+    void TearDown() override { fs::current_path(ancien); }
     void poser_mdp(const std::string &contenu) { std::ofstream(racine / CHEMIN_MDP, std::ios::binary) << contenu; }
-    fs::path ancien, racine;
+    DossierJetable dossier;
+    const fs::path racine = dossier.travail();
+    fs::path ancien;
 };
 
 struct CasDecodage {

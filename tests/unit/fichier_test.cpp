@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "app/io/fichier.h"
+#include "outils/dossier_jetable.h"
+#include "outils/fichiers_et_tubes.h"
 
 namespace fs = std::filesystem;
 
@@ -15,30 +17,18 @@ namespace {
 
 class SauvegardeAtomique : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char modele[] = "/tmp/boutique-fichier-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        dossier = modele;
-        chemin = (dossier / "donnee.txt").string();
-    }
-    void TearDown() override { fs::remove_all(dossier); }
-
     mode_t mode_de(const std::string &c)
     {
         struct stat st;
         EXPECT_EQ(0, stat(c.c_str(), &st));
         return st.st_mode & 07777;
     }
-    std::string contenu(const std::string &c)
-    {
-        std::ifstream f(c, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
+    std::string contenu(const std::string &c) { return lire(c); }
     size_t nombre_de_fichiers() { return static_cast<size_t>(std::distance(fs::directory_iterator(dossier), {})); }
 
-    fs::path dossier;
-    std::string chemin;
+    DossierJetable jetable;
+    const fs::path dossier = jetable.donnee();
+    const std::string chemin = (dossier / "donnee.txt").string();
 };
 
 TEST_F(SauvegardeAtomique, GardeLesDroitsDuFichierRemplace)

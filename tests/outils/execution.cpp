@@ -1,0 +1,122 @@
+#include "execution.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fichiers_et_tubes.h"
+
+namespace {
+
+bool placer(int fd, int cible) { return dup2(fd, cible) >= 0; }
+
+void fermer_au_dessus_de_2(int fd)
+{
+    if (fd > 2)
+        close(fd);
+}
+
+// In the child, before the exec; returns false when a setting failed.
+bool preparer_enfant(const Lancement &l)
+{
+    if (l.terminal >= 0) {
+        setsid();
+        if (!placer(l.terminal, 0) || !placer(l.terminal, 1) || !placer(l.terminal, 2) || ioctl(0, TIOCSCTTY, 0) != 0)
+            return false;
+        fermer_au_dessus_de_2(l.terminal);
+    } else {
+        if (l.entree.empty()) {
+            close(0);
+        } else {
+            int in = open(l.entree.c_str(), O_RDONLY);
+            if (in < 0 || !placer(in, 0))
+                return false;
+            fermer_au_dessus_de_2(in);
+        }
+        if ((l.fd_sortie >= 0 && !placer(l.fd_sortie, 1)) || (l.fd_erreur >= 0 && !placer(l.fd_erreur, 2)))
+            return false;
+        fermer_au_dessus_de_2(l.fd_sortie);
+        if (l.fd_erreur != l.fd_sortie)
+            fermer_au_dessus_de_2(l.fd_erreur);
+    }
+    if (!l.dossier.empty() && chdir(l.dossier.c_str()) != 0)
+        return false;
+    if (l.limite_fichier >= 0) {
+        struct rlimit lim = {static_cast<rlim_t>(l.limite_fichier), static_cast<rlim_t>(l.limite_fichier)};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    for (int s : l.signaux_ignores)
+        signal(s, SIG_IGN);
+    return true;
+}
+
+} // namespace
+
+pid_t lancer(const std::string &programme, const Lancement &l)
+{
+    if (l.octets)
+        ecrire(l.entree, *l.octets);
+    std::vector<std::string> mots = l.prefixe;
+    mots.push_back(programme);
+    mots.insert(mots.end(), l.arguments.begin(), l.arguments.end());
+    std::vector<char *> argv;
+    for (std::string &m : mots)
+        argv.push_back(&m[0]);
+    argv.push_back(nullptr);
+    // The leak checker cannot run under ptrace; the other checks can.
+    std::string options_asan;
+    if (!l.prefixe.empty()) {
+        const char *asan = getenv("ASAN_OPTIONS");
+        options_asan = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!preparer_enfant(l))
+            _exit(126);
+        if (!options_asan.empty())
+            setenv("ASAN_OPTIONS", options_asan.c_str(), 1);
+        alarm(60);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int attendre_fin(pid_t pid)
+{
+    int statut = 0;
+    if (pid < 0 || waitpid(pid, &statut, 0) != pid)
+        return -1;
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+
+Resultat executer(const std::string &programme, const Lancement &l)
+{
+    Resultat r;
+    Lancement avec_tubes = l;
+    // The pipes are closed at the exec: the program keeps only its streams.
+    int tube_sortie[2] = {-1, -1}, tube_erreur[2] = {-1, -1};
+    if ((l.fd_sortie < 0 && pipe2(tube_sortie, O_CLOEXEC) != 0) ||
+        (l.fd_erreur < 0 && pipe2(tube_erreur, O_CLOEXEC) != 0))
+        return r;
+    if (l.fd_sortie < 0)
+        avec_tubes.fd_sortie = tube_sortie[1];
+    if (l.fd_erreur < 0)
+        avec_tubes.fd_erreur = tube_erreur[1];
+    const pid_t pid = lancer(programme, avec_tubes);
+    for (int fd : {tube_sortie[1], tube_erreur[1]})
+        if (fd >= 0)
+            close(fd);
+    if (l.sortie_fermee && tube_sortie[0] >= 0) {
+        close(tube_sortie[0]);
+        tube_sortie[0] = -1;
+    }
+    recueillir(tube_sortie[0], tube_erreur[0], &r.sortie, &r.erreur);
+    r.statut = attendre_fin(pid);
+    return r;
+}

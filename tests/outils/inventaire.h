@@ -1,0 +1,21 @@
+// What a folder holds, as one value that tests compare and put back.
+#ifndef BOUTIQUE_TESTS_INVENTAIRE_H
+#define BOUTIQUE_TESTS_INVENTAIRE_H
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+// Every path below the folder, relative to it, with its content; a folder
+// is marked "<dossier>" and a link "-> " followed by its target (links are
+// not followed).
+using Inventaire = std::map<std::string, std::string>;
+
+extern const char MARQUE_DOSSIER[];
+
+// The inventory of `racine`; empty when it does not exist.
+Inventaire inventaire(const std::filesystem::path &racine);
+// Makes in `racine` (created if missing) what the inventory lists.
+void poser(const std::filesystem::path &racine, const Inventaire &inv);
+
+#endif
