@@ -394,6 +394,7 @@ void PrintTo(const CasLecture &c, std::ostream *os) { *os << c.fichier << " " <<
 
 class LectureImpossible : public testing::TestWithParam<CasLecture> {};
 
+// Loads as an absent file would, and is not replaced.
 TEST_P(LectureImpossible, CommeUnFichierAbsent)
 {
     std::string raison;
@@ -451,8 +452,16 @@ TEST_P(LectureImpossible, CommeUnFichierAbsent)
                  "inject=" + cible->nom + ":error=" + strerrorname_np(c.err) + ":when=" + std::to_string(cible->rang)};
     const Resultat r = d.executer(entree, o);
     EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(temoin.sortie, r.sortie);
-    EXPECT_EQ(erreur, r.erreur);
+    // A file that exists is never replaced by what its load could not read:
+    // where the run without it saves it, this save fails with the load's cause.
+    if (sauvegarde_faite(c.fichier, temoin)) {
+        Resultat reference = temoin;
+        reference.erreur = erreur;
+        verifier_echec(c.fichier, c.err, reference, r);
+    } else {
+        EXPECT_EQ(temoin.sortie, r.sortie);
+        EXPECT_EQ(erreur, r.erreur);
+    }
     EXPECT_EQ(attendu, inventaire(d.donnee()));
 }
 
@@ -463,13 +472,18 @@ const CasLecture cas_lecture[] = {
     {"client_liste", "articles.txt", "read", EISDIR},
     {"client_liste", "client.txt", "openat", EACCES},
     {"client_liste", "client.txt", "read", EIO},
+    {"responsable_tous_les_choix", "articles.txt", "openat", EACCES},
+    {"responsable_tous_les_choix", "articles.txt", "read", EIO},
+    {"responsable_tous_les_choix", "client.txt", "openat", EACCES},
+    {"responsable_tous_les_choix", "client.txt", "read", EIO},
     {"responsable_tous_les_choix", "mdp.txt", "openat", EACCES},
     {"responsable_tous_les_choix", "mdp.txt", "read", EIO},
 };
 
 std::string nom_lecture(const testing::TestParamInfo<CasLecture> &info)
 {
-    std::string nom = std::string(info.param.fichier) + "_" + info.param.appel + "_" + strerrorname_np(info.param.err);
+    std::string nom = std::string(info.param.session) + "_" + info.param.fichier + "_" + info.param.appel + "_" +
+                      strerrorname_np(info.param.err);
     for (char &ch : nom)
         if (!isalnum(static_cast<unsigned char>(ch)))
             ch = '_';
