@@ -1,7 +1,8 @@
 // One fuzz input is one whole run of the program: the data files it finds in
 // donnee/ and the bytes of its standard input (framing in fuzz/README.md).
 // The run happens in-process in a scratch directory; afterwards every file the
-// run wrote must read back whole, and no temporary file may be left behind.
+// run wrote must read back whole, every backup must hold the file it copies,
+// and no temporary file may be left behind.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -234,6 +235,19 @@ void verifier_lecteur(const std::string &entree)
     }
 }
 
+// A backup is made only of a data file the run found, and holds it byte for
+// byte as it stood, a byte-order mark included.
+void verifier_copies(const Cas &cas)
+{
+    for (int i = 0; i < 2; i++) {
+        std::string copie = std::string(CHEMINS[i]) + ".bak", contenu;
+        if (lire_fichier_entier(copie.c_str(), &contenu) != 0)
+            continue;
+        if (!cas.present[i] || contenu != cas.fichier[i])
+            echec("%s ne reproduit pas le fichier chargé", copie.c_str());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
@@ -265,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
     close(erreurs);
 
     verifier_sans_temporaire();
+    verifier_copies(cas);
     for (int i = 0; i < NB_FICHIERS; i++) {
         std::string apres;
         bool existe = lire_fichier_entier(CHEMINS[i], &apres) == 0;

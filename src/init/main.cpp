@@ -39,7 +39,11 @@ static int initialiser(void)
         return refuser_init("Les deux saisies diffèrent : aucun mot de passe enregistré.");
     std::random_device hasard;
     int decalage = static_cast<int>(hasard() % 26);
-    if (enregistrerMotDePasse(mdp, longueur, decalage) != 0)
+    // Another run may have made the file since the check above: it is kept.
+    int r = creerMotDePasse(mdp, longueur, decalage);
+    if (r == -2)
+        return refuser_init("Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.");
+    if (r != 0)
         return 1;
     sortie("Mot de passe responsable enregistré dans donnee/mdp.txt.\n");
     return 0;
@@ -79,7 +83,10 @@ static int arguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     langue_des_messages();
+    // As in boutique: a file-size limit makes the save fail, and output that
+    // nobody reads is dropped; neither kills the program before its save.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     console_ouvrir(0, 1, 2);
     int statut = arguments(argc, argv);
     if (statut >= 0) {

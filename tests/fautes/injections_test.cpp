@@ -4,6 +4,7 @@
 // temporary file may be left or read, and the dialogue must go on as it says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -43,6 +44,17 @@ std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
         appels.push_back({nom, ligne, ++rangs[nom]});
     }
     return appels;
+}
+
+// Calls of the memory allocator, not steps of a save. Their number is not
+// the same from one run to the next: the allocator maps memory by size class,
+// and the name of a temporary file holds the process number, whose number of
+// digits changes the size of the strings built from it. Their rank in one run
+// does not find the same call in another, so no fault is injected there.
+bool appel_memoire(const Appel &a)
+{
+    static const std::set<std::string> noms = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"};
+    return noms.count(a.nom) > 0;
 }
 
 int descripteur_rendu(const std::string &ligne)
@@ -108,11 +120,11 @@ Echec echec_de(const std::string &fichier, int err, const Resultat &normal)
     Echec e;
     const bool quitte_responsable = normal.sortie.find("Sauvegarde des articles effectuée.\n") != std::string::npos;
     if (fichier == "client.txt") {
+        // Both quits say that the register was not saved.
         e.erreurs.push_back(std::string("fopen: ") + strerror(err) + "\n");
-        if (quitte_responsable) {
-            e.erreurs.push_back("Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n");
+        e.erreurs.push_back("Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n");
+        if (quitte_responsable)
             e.ligne_reussite = "Sauvegarde des clients effectuée.\n";
-        }
     } else if (fichier == "articles.txt") {
         e.erreurs.push_back("\n Problème ouverture ficher\n");
         e.erreurs.push_back("Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n");
@@ -125,20 +137,32 @@ Echec echec_de(const std::string &fichier, int err, const Resultat &normal)
     return e;
 }
 
-// Checks a run whose save of `fichier` failed against the normal run.
+bool copie_de_secours(const std::string &fichier)
+{
+    return fichier.size() > 4 && fichier.compare(fichier.size() - 4, 4, ".bak") == 0;
+}
+
+bool sauvegarde_faite(const std::string &fichier, const Resultat &r);
+
+// Checks a run whose save of `fichier` failed against the normal run. A
+// backup that could not be made leaves the file it copies unsaved too.
 void verifier_echec(const std::string &fichier, int err, const Resultat &normal, const Resultat &r)
 {
     EXPECT_EQ(0, r.statut);
-    if (fichier.size() > 4 && fichier.compare(fichier.size() - 4, 4, ".bak") == 0) {
-        std::string erreur = normal.erreur;
-        EXPECT_TRUE(remplacer(&erreur, "; fichier complet copié dans donnee/" + fichier,
+    std::string donnees = fichier;
+    std::string erreur_normale = normal.erreur;
+    if (copie_de_secours(fichier)) {
+        EXPECT_TRUE(remplacer(&erreur_normale, "; fichier complet copié dans donnee/" + fichier,
                               "; la copie dans donnee/" + fichier + " a échoué"));
-        EXPECT_EQ(erreur, r.erreur);
-        EXPECT_EQ(normal.sortie, r.sortie);
-        return;
+        donnees = fichier.substr(0, fichier.size() - 4);
+        if (!sauvegarde_faite(donnees, normal)) {
+            EXPECT_EQ(erreur_normale, r.erreur);
+            EXPECT_EQ(normal.sortie, r.sortie);
+            return;
+        }
     }
-    const Echec e = echec_de(fichier, err, normal);
-    ASSERT_FALSE(e.erreurs.empty()) << "sauvegarde inconnue : " << fichier;
+    const Echec e = echec_de(donnees, err, normal);
+    ASSERT_FALSE(e.erreurs.empty()) << "sauvegarde inconnue : " << donnees;
     std::string reste = r.erreur;
     size_t depuis = 0;
     for (const std::string &m : e.erreurs) {
@@ -147,7 +171,7 @@ void verifier_echec(const std::string &fichier, int err, const Resultat &normal,
         reste.erase(p, m.size());
         depuis = p;
     }
-    EXPECT_EQ(normal.erreur, reste) << r.erreur;
+    EXPECT_EQ(erreur_normale, reste) << r.erreur;
     std::string sortie = normal.sortie;
     EXPECT_TRUE(remplacer(&sortie, e.ligne_reussite, e.ligne_echec));
     EXPECT_EQ(sortie, r.sortie);
@@ -161,7 +185,8 @@ Inventaire sans_temporaires(Inventaire inv)
 }
 
 // The donnee/ expected when the save of `fichier` did not happen: the final
-// state with that one file as it was before.
+// state with that one file as it was before (and the file a backup copies,
+// whose save is then refused).
 Inventaire sans_sauvegarde(Inventaire final_, const Inventaire &avant, const std::string &fichier)
 {
     auto it = avant.find(fichier);
@@ -169,7 +194,23 @@ Inventaire sans_sauvegarde(Inventaire final_, const Inventaire &avant, const std
         final_.erase(fichier);
     else
         final_[fichier] = it->second;
+    if (copie_de_secours(fichier))
+        return sans_sauvegarde(final_, avant, fichier.substr(0, fichier.size() - 4));
     return final_;
+}
+
+// Whether a run without faults saved `fichier`, as its dialogue says.
+bool sauvegarde_faite(const std::string &fichier, const Resultat &r)
+{
+    auto dit = [&r](const std::string &texte) { return (r.sortie + r.erreur).find(texte) != std::string::npos; };
+    if (fichier == "articles.txt")
+        return dit("Sauvegarde des articles effectuée.\n");
+    if (fichier == "client.txt")
+        return dit("Sauvegarde des clients effectuée.\n") ||
+               (dit("Vous avez choisi l'interface client.\n") && dit("Au revoir !\n"));
+    if (fichier == "mdp.txt")
+        return dit("\t Mot de passe modifié !\n");
+    return dit("fichier complet copié dans donnee/" + fichier + "\n");
 }
 
 class Injection : public testing::TestWithParam<Session> {
@@ -211,6 +252,8 @@ TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
     for (const Sauvegarde &s : liste) {
         for (size_t i = s.debut; i <= s.fin && !HasFailure(); i++) {
             const Appel &a = appels[i];
+            if (appel_memoire(a))
+                continue;
             const int err = erreur_pour(a.nom);
             SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
             const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
@@ -233,8 +276,14 @@ TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
 TEST_P(Injection, TueePendantChaqueSauvegarde)
 {
     for (const Sauvegarde &s : liste) {
-        for (size_t i = s.debut; i <= s.fin + 1 && i < appels.size() && !HasFailure(); i++) {
+        // Every call of the save, and the first one after it.
+        size_t apres_fin = s.fin + 1;
+        while (apres_fin < appels.size() && appel_memoire(appels[apres_fin]))
+            apres_fin++;
+        for (size_t i = s.debut; i <= apres_fin && i < appels.size() && !HasFailure(); i++) {
             const Appel &a = appels[i];
+            if (appel_memoire(a))
+                continue;
             SCOPED_TRACE(s.fichier + " : tuée en entrant dans " + a.ligne);
             const Resultat r = injecter(a, "signal=KILL");
             EXPECT_EQ(128 + SIGKILL, r.statut);
@@ -256,7 +305,7 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
             }
 
             // A leftover temporary file is not data: the next run goes as it
-            // goes without it, and leaves it as it is.
+            // goes without it, and its next save of that file removes it.
             const Inventaire tue = apres;
             d.installer(tue);
             const Resultat suite = d.executer(entree);
@@ -268,7 +317,13 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
             EXPECT_EQ(temoin.erreur, suite.erreur);
             EXPECT_EQ(inventaire(d.donnee()), sans_temporaires(apres_suite));
             for (const auto &f : tue) {
-                if (f.first[0] == '.') {
+                if (f.first[0] != '.')
+                    continue;
+                const std::string de = f.first.substr(1, f.first.find(".tmp.") - 1);
+                if (sauvegarde_faite(de, suite)) {
+                    EXPECT_EQ(0u, apres_suite.count(f.first)) << "temporaire " << f.first << " laissé";
+                } else {
+                    ASSERT_EQ(1u, apres_suite.count(f.first)) << "temporaire " << f.first << " retiré";
                     EXPECT_EQ(f.second, apres_suite.at(f.first)) << "temporaire " << f.first << " touché";
                 }
             }
@@ -299,6 +354,15 @@ TEST_P(Injection, LimiteDeTailleDeFichier)
                 attendu = sans_sauvegarde(attendu, avant, s.fichier);
                 echoues.push_back(s.fichier);
             }
+        // A backup that fails refuses the save of the file it copies.
+        for (size_t k = 0, n = echoues.size(); k < n; k++) {
+            const std::string donnees = echoues[k].substr(0, echoues[k].size() - 4);
+            if (copie_de_secours(echoues[k]) && sauvegarde_faite(donnees, normal) &&
+                std::find(echoues.begin(), echoues.end(), donnees) == echoues.end())
+                echoues.push_back(donnees);
+        }
+        if (echoues.size() == 2 && copie_de_secours(echoues[0]) && echoues[1] + ".bak" == echoues[0])
+            echoues.pop_back();
         EXPECT_EQ(attendu, inventaire(d.donnee()));
         if (echoues.size() == 1) {
             verifier_echec(echoues[0], EFBIG, normal, r);
@@ -330,6 +394,7 @@ void PrintTo(const CasLecture &c, std::ostream *os) { *os << c.fichier << " " <<
 
 class LectureImpossible : public testing::TestWithParam<CasLecture> {};
 
+// Loads as an absent file would, and is not replaced.
 TEST_P(LectureImpossible, CommeUnFichierAbsent)
 {
     std::string raison;
@@ -387,8 +452,16 @@ TEST_P(LectureImpossible, CommeUnFichierAbsent)
                  "inject=" + cible->nom + ":error=" + strerrorname_np(c.err) + ":when=" + std::to_string(cible->rang)};
     const Resultat r = d.executer(entree, o);
     EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(temoin.sortie, r.sortie);
-    EXPECT_EQ(erreur, r.erreur);
+    // A file that exists is never replaced by what its load could not read:
+    // where the run without it saves it, this save fails with the load's cause.
+    if (sauvegarde_faite(c.fichier, temoin)) {
+        Resultat reference = temoin;
+        reference.erreur = erreur;
+        verifier_echec(c.fichier, c.err, reference, r);
+    } else {
+        EXPECT_EQ(temoin.sortie, r.sortie);
+        EXPECT_EQ(erreur, r.erreur);
+    }
     EXPECT_EQ(attendu, inventaire(d.donnee()));
 }
 
@@ -399,13 +472,18 @@ const CasLecture cas_lecture[] = {
     {"client_liste", "articles.txt", "read", EISDIR},
     {"client_liste", "client.txt", "openat", EACCES},
     {"client_liste", "client.txt", "read", EIO},
+    {"responsable_tous_les_choix", "articles.txt", "openat", EACCES},
+    {"responsable_tous_les_choix", "articles.txt", "read", EIO},
+    {"responsable_tous_les_choix", "client.txt", "openat", EACCES},
+    {"responsable_tous_les_choix", "client.txt", "read", EIO},
     {"responsable_tous_les_choix", "mdp.txt", "openat", EACCES},
     {"responsable_tous_les_choix", "mdp.txt", "read", EIO},
 };
 
 std::string nom_lecture(const testing::TestParamInfo<CasLecture> &info)
 {
-    std::string nom = std::string(info.param.fichier) + "_" + info.param.appel + "_" + strerrorname_np(info.param.err);
+    std::string nom = std::string(info.param.session) + "_" + info.param.fichier + "_" + info.param.appel + "_" +
+                      strerrorname_np(info.param.err);
     for (char &ch : nom)
         if (!isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

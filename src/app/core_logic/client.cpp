@@ -30,8 +30,7 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
         tSus[n] = entiers[1];
         n++;
     }
-    fermer_donnees(&f, n);
-    return n;
+    return fermer_donnees(&f, n);
 }
 
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
@@ -42,8 +41,9 @@ int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const in
         int n = snprintf(ligne, sizeof ligne, "%d %.2f %d\n", tNumClient[i], tCagnotte[i], tSus[i]);
         texte.append(ligne, static_cast<size_t>(n));
     }
-    if (ecrire_fichier_atomique(CHEMIN_CLIENTS, texte.data(), texte.size(), MODE_HERITE) != 0) {
-        erreur("fopen: %s\n", strerror(errno));
+    int r = ecrire_fichier_atomique(CHEMIN_CLIENTS, texte.data(), texte.size(), MODE_HERITE);
+    if (r != 0) {
+        signaler_fopen(CHEMIN_CLIENTS, r);
         return -1;
     }
     return 0;

@@ -1,8 +1,10 @@
 #include "responsable.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "../io/console.h"
 #include "../io/fichier.h"
@@ -30,8 +32,7 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
         tPrix[n] = valeurs[2];
         n++;
     }
-    fermer_donnees(&f, n);
-    return n;
+    return fermer_donnees(&f, n);
 }
 
 int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
@@ -153,16 +154,20 @@ void dechiffrerCesar(char *texte, size_t longueur, int decalage)
 
 int decodageMDP(char *mdpEnter, size_t longueur)
 {
-    std::string contenu;
-    if (lire_fichier_entier(CHEMIN_MDP, &contenu) != 0)
+    int fd = ouvrir_pour_charger(CHEMIN_MDP);
+    if (fd < 0)
         return -1;
     Lecteur l;
-    lecteur_sur_memoire(&l, contenu.data(), contenu.size());
+    lecteur_sur_fd(&l, fd, nullptr);
     char chiffre[MDP_MAX];
     size_t longueur_chiffre = 0;
     int decalage = 0;
-    if (lecteur_mot(&l, chiffre, sizeof chiffre, &longueur_chiffre) != LECTURE_OK || longueur_chiffre > MDP_MAX ||
-        lecteur_entier(&l, &decalage) != LECTURE_OK)
+    bool lu = lecteur_mot(&l, chiffre, sizeof chiffre, &longueur_chiffre) == LECTURE_OK &&
+              longueur_chiffre <= MDP_MAX && lecteur_entier(&l, &decalage) == LECTURE_OK;
+    close(fd);
+    if (l.erreur != 0)
+        refuser_sauvegardes(CHEMIN_MDP, l.erreur);
+    if (!lu || l.erreur != 0)
         return -1;
     size_t garde = longueur < MDP_MAX ? longueur : MDP_MAX;
     dechiffrerCesar(mdpEnter, garde, decalage);
@@ -180,17 +185,33 @@ int verifModifMDP(char *mdp, size_t longueur, const char *confirmMDP, size_t lon
     return enregistrerMotDePasse(mdp, longueur, decalage);
 }
 
-int enregistrerMotDePasse(char *mdp, size_t longueur, int decalage)
+// The password file written in place of the former one, or created where
+// there is none (-2 when there is one).
+static int ecrire_mot_de_passe(char *mdp, size_t longueur, int decalage, bool creation)
 {
     std::string texte(mdp, longueur);
     chiffrementCesar(&texte[0], texte.size(), decalage);
     char fin[32];
     snprintf(fin, sizeof fin, " %d", decalage);
     std::string contenu = texte + fin;
-    if (ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600) != 0) {
+    int r = creation ? creer_fichier_exclusif(CHEMIN_MDP, contenu.data(), contenu.size(), 0600)
+                     : ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600);
+    if (r != 0) {
+        if (creation && r == -1 && errno == EEXIST)
+            return -2;
         erreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;
     }
     memcpy(mdp, texte.data(), longueur);
     return 0;
+}
+
+int enregistrerMotDePasse(char *mdp, size_t longueur, int decalage)
+{
+    return ecrire_mot_de_passe(mdp, longueur, decalage, false);
+}
+
+int creerMotDePasse(char *mdp, size_t longueur, int decalage)
+{
+    return ecrire_mot_de_passe(mdp, longueur, decalage, true);
 }

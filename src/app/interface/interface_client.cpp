@@ -466,7 +466,8 @@ void global_client(void)
         case 9:
             quitter_application(tPanier, tLogPanier, tRef, tPrixUnitaire, tQuantite, tCagnotte, numClient, tNumClient,
                                 tLogClient, budgetSimple, tSus);
-            sauvegarde_clients(tNumClient, tCagnotte, tSus, tLogClient);
+            if (sauvegarde_clients(tNumClient, tCagnotte, tSus, tLogClient) != 0)
+                erreur("Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n");
             sortie("Au revoir !\n");
             return;
         default:

@@ -1,5 +1,9 @@
-// Data files on disk: whole-file reads, atomic saves and the record loader
-// shared by the article file and the client file.
+// Data files on disk: the guarded open of a file to load, atomic saves and
+// the record loader shared by the article file and the client file.
+//
+// A load remembers what it met: a file that exists but could not be read
+// (or whose partial load could not be copied to its backup) is never
+// replaced by a save of the same run, which fails with the load's cause.
 #ifndef BOUTIQUE_FICHIER_H
 #define BOUTIQUE_FICHIER_H
 
@@ -13,24 +17,46 @@
 // replaced, or those of a plain create when there is none.
 const int MODE_HERITE = -1;
 
+// Failure of an open or a save on a path that is, after its links, neither a
+// regular file nor a folder (a FIFO, a device, a socket).
+const int ECHEC_NON_ORDINAIRE = -2;
+
 // Replaces `chemin` by `taille` bytes in one step: a new temporary file in the
-// same directory is written, synced and renamed over it. Returns 0, or -1 with
-// errno telling why; the former file is then intact and no temporary is left.
+// folder of the file itself (after its links) is written, synced and renamed
+// over it, keeping the replaced file's bits, owner and group where the system
+// allows. Returns 0; -1 with errno telling why, or ECHEC_NON_ORDINAIRE; the
+// former file is then intact and no temporary is left. A file the user may
+// not write is never replaced, nor one that its load could not read.
 int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode);
+// The same for a file that must not exist yet: -1 with EEXIST when it does,
+// even when another run creates it meanwhile.
+int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode);
+
+// Opens a file to load it: the links followed only when they may be (see
+// fichier.cpp), never blocking, a regular file only. The descriptor, or -1
+// with errno, or ECHEC_NON_ORDINAIRE. Any failure but an absent file is
+// remembered, and refuses the saves of that path.
+int ouvrir_pour_charger(const char *chemin);
+// A read of a loaded file failed with `cause`: its saves are refused.
+void refuser_sauvegardes(const char *chemin, int cause);
+// The "fopen" line of a failed open or save, as returned by the functions
+// above (errno is read for -1).
+void signaler_fopen(const char *chemin, int resultat);
 
 // Reads a whole file; -1 with errno when it cannot be opened or read.
 int lire_fichier_entier(const char *chemin, std::string *contenu);
 
-// A data file being loaded record by record.
+// A data file being loaded record by record, read as it goes.
 enum EtatChargement { CHARGEMENT_EN_COURS, CHARGEMENT_COMPLET, CHARGEMENT_ARRETE, CHARGEMENT_PLEIN };
 struct FichierDonnees {
     const char *chemin;
-    Lecteur lecteur; // holds the whole file
+    int fd;
+    Lecteur lecteur;
     EtatChargement etat;
 };
 
 // Opens a data file for loading; false (after the "fopen" report) when it
-// cannot be read.
+// cannot be read. A byte-order mark at its start is skipped.
 bool ouvrir_donnees(FichierDonnees *f, const char *chemin);
 // Scans one record whose fields are given by `champs`, 'd' for an int and
 // 'f' for a float, into `entiers` and `reels` in that order. False at the end
@@ -38,8 +64,9 @@ bool ouvrir_donnees(FichierDonnees *f, const char *chemin);
 bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels);
 // A record was read while the table was full.
 void signaler_plein(FichierDonnees *f);
-// Ends the load of `n` records; a load that stopped before the end of the file
-// copies the file to its backup and says so.
-void fermer_donnees(FichierDonnees *f, int n);
+// Ends the load of `n` records and returns how many are kept: `n`, or 0 when
+// a read failed. A load that stopped before the end of the file copies the
+// file to its backup and says so.
+int fermer_donnees(FichierDonnees *f, int n);
 
 #endif

@@ -1,0 +1,295 @@
+// Data files set up as a shop's users set them: a folder shared by a group,
+// files of another owner or read-only, links to files kept elsewhere. The
+// runs of other users go through setpriv, which needs root; without it the
+// cases are skipped.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commun.h"
+
+namespace {
+
+const uid_t A = 65534, B = 65533, C = 65532; // three users; A and B share G
+const gid_t G = 4242;
+const uid_t RACINE = 0;
+
+// Who runs the program; the other users run it under setpriv.
+struct Utilisateur {
+    uid_t uid;
+    gid_t gid;
+    bool dans_g; // also a member of G
+};
+
+std::vector<std::string> sous(const Utilisateur &u)
+{
+    if (u.uid == RACINE)
+        return {};
+    return {"setpriv", "--reuid=" + std::to_string(u.uid), "--regid=" + std::to_string(u.gid),
+            u.dans_g ? "--groups=" + std::to_string(G) : "--clear-groups", "--"};
+}
+
+const Utilisateur USAGER_A = {A, A, true}, USAGER_B = {B, B, true}, ROOT = {RACINE, 0, false};
+
+const char MDP[] = "vhfuhw 3"; // the password "secret"
+const char ARTICLES[] = "7 1.5 2 2.5\n";
+const char ARTICLES_SAUVES[] = "\t 7\t  1.50\t 2.00\t 2.50\n";
+const char CLIENTS[] = "12 10 1\n";
+const char CLIENTS_SAUVES[] = "12 10.00 1\n";
+
+const char QUITTE[] = "1\nsecret\n12\n";
+const char AJOUTE_42[] = "1\nsecret\n8\n42\n12\n";
+const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
+const char CLIENT_QUITTE[] = "2\n12\n0\n1\n1\n9\n"; // client 12 is suspended
+
+const char ECHEC_ARTICLES[] = "\n Problème ouverture ficher\n";
+const char FIN_ARTICLES[] = "Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n";
+const char FIN_CLIENTS[] = "Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n";
+const char REFUS[] = "fopen: Permission denied\n";
+
+void fichier(const fs::path &p, const std::string &texte, mode_t mode, uid_t uid, gid_t gid)
+{
+    ecrire(p, texte);
+    ASSERT_EQ(0, chown(p.c_str(), uid, gid)) << p;
+    ASSERT_EQ(0, chmod(p.c_str(), mode)) << p;
+}
+
+void dossier(const fs::path &p, mode_t mode, uid_t uid, gid_t gid)
+{
+    fs::create_directories(p);
+    ASSERT_EQ(0, chown(p.c_str(), uid, gid)) << p;
+    ASSERT_EQ(0, chmod(p.c_str(), mode)) << p;
+}
+
+void lien(const fs::path &p, const std::string &cible, uid_t uid)
+{
+    fs::create_symlink(cible, p);
+    ASSERT_EQ(0, lchown(p.c_str(), uid, static_cast<gid_t>(-1))) << p;
+}
+
+struct stat etat(const fs::path &p)
+{
+    struct stat st = {};
+    EXPECT_EQ(0, lstat(p.c_str(), &st)) << p;
+    return st;
+}
+
+// A file as it must be: its content, bits, owner and group.
+void attendre(const fs::path &p, const std::string &texte, mode_t mode, uid_t uid, gid_t gid)
+{
+    EXPECT_EQ(texte, lire(p)) << p;
+    const struct stat st = etat(p);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << p;
+    EXPECT_EQ(mode, st.st_mode & 07777) << p;
+    EXPECT_EQ(uid, st.st_uid) << p;
+    EXPECT_EQ(gid, st.st_gid) << p;
+}
+
+void attendre_lien(const fs::path &p, const std::string &cible)
+{
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(p))) << p << " n'est plus un lien";
+    EXPECT_EQ(cible, fs::read_symlink(p).string());
+}
+
+struct Execution {
+    Utilisateur qui;
+    const char *entree;
+    std::string erreur;    // standard error, whole
+    const char *dans_sortie; // must stand in standard output ("" for none)
+    int statut;
+    bool init; // boutique-init instead of boutique
+};
+
+struct CasDroits {
+    const char *nom;
+    std::function<void(const fs::path &travail)> preparer;
+    std::vector<Execution> executions;
+    std::function<void(const fs::path &travail)> verifier;
+};
+
+void PrintTo(const CasDroits &c, std::ostream *os) { *os << c.nom; }
+
+std::vector<CasDroits> cas_droits()
+{
+    return {
+        // A file of the shared folder that this user cannot read is not
+        // replaced by what the run could load of it, which is nothing.
+        {"fichier_illisible_dans_le_dossier_partage",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 02770, RACINE, G);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0600, A, A);
+             fichier(t / "donnee/client.txt", CLIENTS, 0600, A, A);
+             fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
+         },
+         {{USAGER_B, QUITTE,
+           std::string(REFUS) + REFUS + ECHEC_ARTICLES + REFUS + FIN_ARTICLES + FIN_CLIENTS, "Au revoir !\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre(t / "donnee/articles.txt", ARTICLES, 0600, A, A);
+             attendre(t / "donnee/client.txt", CLIENTS, 0600, A, A);
+         }},
+        // The saves of one member keep the files in the group: the other
+        // reads them at the next run.
+        {"groupe_garde_entre_deux_membres",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0770, RACINE, G);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0660, A, G);
+             fichier(t / "donnee/client.txt", CLIENTS, 0660, A, G);
+             fichier(t / "donnee/mdp.txt", MDP, 0660, A, G);
+         },
+         {{USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false},
+          {USAGER_B, LISTE_CLIENTS, "", "\t 42\t\t 0.00\t\t 0\n", 0, false}},
+         [](const fs::path &t) {
+             attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
+             attendre(t / "donnee/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0660, B, G);
+         }},
+        // A file the user may read but not write, in a folder he may write.
+        {"fichier_en_lecture_seule",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, RACINE, RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0644, RACINE, RACINE);
+         },
+         {{USAGER_B, QUITTE, std::string(ECHEC_ARTICLES) + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             // Only root could give the new file back to its owner.
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0666, B, B);
+         }},
+        // Files that may be written, in a folder where no temporary can be made.
+        {"dossier_ferme_a_l_ecriture",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0755, RACINE, RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0666, RACINE, RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE);
+         },
+         {{USAGER_B, CLIENT_QUITTE, std::string(REFUS) + FIN_CLIENTS, "Au revoir !\n", 0, false}},
+         [](const fs::path &t) { attendre(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE); }},
+        // A link made by a third user in a folder that all may write is not
+        // followed: the run neither reads nor writes where it leads.
+        {"lien_d_un_tiers_non_suivi",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, A, A);
+             dossier(t / "ailleurs", 0777, C, C);
+             fichier(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
+             lien(t / "donnee/articles.txt", "../ailleurs/articles.txt", C);
+             fichier(t / "donnee/client.txt", CLIENTS, 0666, A, A);
+             fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
+         },
+         {{USAGER_B, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
+           0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
+             attendre(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
+         }},
+        // A link of the folder's owner is followed: the file it leads to is
+        // replaced, in its own folder, and the link stays.
+        {"lien_du_proprietaire_du_dossier_suivi",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, A, A);
+             dossier(t / "ailleurs", 0777, A, A);
+             fichier(t / "ailleurs/client.txt", CLIENTS, 0666, A, A);
+             lien(t / "donnee/client.txt", "../ailleurs/client.txt", A);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
+             fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
+         },
+         {{USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/client.txt", "../ailleurs/client.txt");
+             attendre(t / "ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0666, B, B);
+             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
+                       inventaire(t / "ailleurs"));
+         }},
+        // The user's own link to a file he may write, in a folder where he
+        // may not create the temporary: the save fails, the file stays.
+        {"lien_vers_un_dossier_ferme",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, RACINE, RACINE);
+             dossier(t / "ferme", 0755, RACINE, RACINE);
+             fichier(t / "ferme/client.txt", CLIENTS, 0666, RACINE, RACINE);
+             lien(t / "donnee/client.txt", "../ferme/client.txt", B);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0666, RACINE, RACINE);
+         },
+         {{USAGER_B, CLIENT_QUITTE, std::string(REFUS) + FIN_CLIENTS, "Au revoir !\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/client.txt", "../ferme/client.txt");
+             attendre(t / "ferme/client.txt", CLIENTS, 0666, RACINE, RACINE);
+         }},
+        // Nor does root follow a link that another user put in its folder.
+        {"lien_etranger_refuse_a_root",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, RACINE, RACINE);
+             dossier(t / "ailleurs", 0755, A, A);
+             fichier(t / "ailleurs/articles.txt", ARTICLES, 0644, A, A);
+             lien(t / "donnee/articles.txt", "../ailleurs/articles.txt", A);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
+             attendre(t / "ailleurs/articles.txt", ARTICLES, 0644, A, A);
+         }},
+        // Root's saves give the files back to their owner and group, bits
+        // and all; the backup of a private file is as private.
+        {"root_garde_proprietaire_groupe_et_droits",
+         [](const fs::path &t) {
+             fichier(t / "donnee/articles.txt", ARTICLES, 0640, A, G);
+             fichier(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0600, B, G);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, A, G);
+         },
+         {{ROOT, QUITTE,
+           "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
+           "donnee/client.txt.bak\n",
+           "Sauvegarde des clients effectuée.\n", 0, false}},
+         [](const fs::path &t) {
+             attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0640, A, G);
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0600, B, G);
+             attendre(t / "donnee/client.txt.bak", std::string(CLIENTS) + "30 x 0\n", 0600, B, G);
+         }},
+        // boutique-init where the user may not create a file.
+        {"init_dans_un_dossier_ferme", [](const fs::path &t) { dossier(t / "donnee", 0755, RACINE, RACINE); },
+         {{USAGER_B, "Patron\nPatron\n", "Erreur lors de l'ouverture du fichier.\n", "", 1, true}},
+         [](const fs::path &t) { EXPECT_EQ(Inventaire{}, inventaire(t / "donnee")); }},
+    };
+}
+
+class Droits : public testing::TestWithParam<CasDroits> {};
+
+TEST_P(Droits, CommeUneOuvertureLePermettrait)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    if (system("setpriv --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setpriv est absent";
+    const CasDroits &c = GetParam();
+    DossierJetable d;
+    c.preparer(d.travail());
+    if (HasFatalFailure())
+        return;
+    int n = 0;
+    for (const Execution &e : c.executions) {
+        SCOPED_TRACE("exécution " + std::to_string(n++));
+        Lancement l;
+        l.prefixe = sous(e.qui);
+        l.dossier = d.travail();
+        l.entree = d.chemin() / "entree";
+        l.octets = e.entree;
+        const Resultat r = executer(e.init ? BINAIRE_INIT : BINAIRE_BOUTIQUE, l);
+        EXPECT_EQ(e.statut, r.statut);
+        EXPECT_EQ(e.erreur, r.erreur);
+        EXPECT_NE(std::string::npos, r.sortie.find(e.dans_sortie)) << r.sortie;
+    }
+    c.verifier(d.travail());
+    EXPECT_FALSE(temporaire_laisse(inventaire(d.donnee())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fichiers, Droits, testing::ValuesIn(cas_droits()),
+                         [](const testing::TestParamInfo<CasDroits> &i) { return std::string(i.param.nom); });
+
+} // namespace

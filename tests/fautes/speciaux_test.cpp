@@ -1,0 +1,314 @@
+// What a data path may be besides a file (a FIFO, a socket, a device), files
+// far larger than memory, the temporaries that killed saves leave, and two
+// first-password programs run at once.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "commun.h"
+
+namespace {
+
+const char MDP[] = "vhfuhw 3"; // the password "secret"
+const char ARTICLES[] = "7 1.5 2 2.5\n";
+const char CLIENTS[] = "12 10 1\n";
+const char CLIENTS_SAUVES[] = "12 10.00 1\n";
+const char QUITTE[] = "1\nsecret\n12\n";
+const char CLIENT_QUITTE[] = "2\n12\n0\n1\n1\n9\n"; // client 12 is suspended
+const char FIN_CLIENTS[] = "Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n";
+const char FIN_ARTICLES[] = "Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n";
+
+Resultat lancer_dans(const Dossier &d, const std::string &programme, const std::string &entree,
+                     std::vector<std::string> prefixe = {})
+{
+    Lancement l;
+    l.prefixe = std::move(prefixe);
+    l.dossier = d.travail();
+    l.entree = d.chemin() / "entree";
+    l.octets = entree;
+    return executer(programme, l);
+}
+
+// ------------------------------------------------------------ special files
+
+void fifo(const fs::path &p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0666)) << p; }
+
+void prise(const fs::path &p)
+{
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    struct sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(p.string().size(), sizeof a.sun_path);
+    strcpy(a.sun_path, p.c_str());
+    ASSERT_EQ(0, bind(s, reinterpret_cast<struct sockaddr *>(&a), sizeof a));
+    close(s);
+}
+
+void vers_zero(const fs::path &p) { fs::create_symlink("/dev/zero", p); }
+
+struct CasSpecial {
+    const char *nom;
+    const char *fichier; // in donnee/
+    std::function<void(const fs::path &)> faire;
+    const char *entree;
+    std::string erreur;
+    const char *dans_sortie;
+};
+
+void PrintTo(const CasSpecial &c, std::ostream *os) { *os << c.nom; }
+
+std::string pas_ordinaire(const char *fichier)
+{
+    return std::string("fopen: donnee/") + fichier + " n'est pas un fichier ordinaire\n";
+}
+
+const CasSpecial cas_speciaux[] = {
+    {"fifo_articles", "articles.txt", fifo, CLIENT_QUITTE, pas_ordinaire("articles.txt"), "Au revoir !\n"},
+    {"fifo_clients_responsable", "client.txt", fifo, QUITTE,
+     pas_ordinaire("client.txt") + pas_ordinaire("client.txt") + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n"},
+    {"prise_articles", "articles.txt", prise, CLIENT_QUITTE, pas_ordinaire("articles.txt"), "Au revoir !\n"},
+    {"zero_articles_responsable", "articles.txt", vers_zero, QUITTE,
+     pas_ordinaire("articles.txt") + "\n Problème ouverture ficher\n" + FIN_ARTICLES,
+     "Sauvegarde des clients effectuée.\n"},
+    {"fifo_mdp", "mdp.txt", fifo, "1\nsecret\n", "", "\t Problème ouverture fichier !\n"},
+    {"zero_mdp", "mdp.txt", vers_zero, "1\nsecret\n", "", "\t Problème ouverture fichier !\n"},
+};
+
+class Special : public testing::TestWithParam<CasSpecial> {};
+
+// The run never blocks on the open nor reads without end: the path is
+// refused, and stays what it was.
+TEST_P(Special, RefuseSansAttendre)
+{
+    const CasSpecial &c = GetParam();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}});
+    const fs::path p = d.donnee() / c.fichier;
+    fs::remove(p);
+    c.faire(p);
+    const fs::file_type avant = fs::symlink_status(p).type();
+    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, c.entree);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find(c.dans_sortie)) << r.sortie;
+    EXPECT_EQ(avant, fs::symlink_status(p).type());
+    // Listed by name: reading a FIFO here would block the test.
+    for (const auto &e : fs::directory_iterator(d.donnee()))
+        EXPECT_NE('.', e.path().filename().string()[0]) << "temporaire laissé : " << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, Special, testing::ValuesIn(cas_speciaux),
+                         [](const testing::TestParamInfo<CasSpecial> &i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------------ memory
+
+// A file of 200 MiB loads and is copied in a few MiB: the loader reads as it
+// goes, and the backup copy streams from the same descriptor.
+struct CasMemoire {
+    const char *nom;
+    std::string debut; // the file's first bytes; the rest is blanks or a hole
+    bool trou;
+    std::string erreur;
+};
+
+void PrintTo(const CasMemoire &c, std::ostream *os) { *os << c.nom; }
+
+const long TAILLE = 200L << 20;
+
+const CasMemoire cas_memoire[] = {
+    {"blancs", "12 10 1\n", false, ""},
+    // Zero bytes stop the load after the first record: the whole file is
+    // copied to the backup.
+    {"trou_apres_un_client", "12 10 1\n", true,
+     "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
+     "donnee/client.txt.bak\n"},
+};
+
+class Memoire : public testing::TestWithParam<CasMemoire> {};
+
+TEST_P(Memoire, BorneeQuelleQueSoitLaTaille)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer réserve plus de mémoire virtuelle que la limite : vérifié hors sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer réserve plus de mémoire virtuelle que la limite : vérifié hors sanitizer";
+#endif
+#endif
+    if (system("prlimit --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "prlimit est absent";
+    const CasMemoire &c = GetParam();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES}});
+    const fs::path p = d.donnee() / "client.txt";
+    {
+        int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(static_cast<ssize_t>(c.debut.size()), write(fd, c.debut.data(), c.debut.size()));
+        if (c.trou) {
+            ASSERT_EQ(0, ftruncate(fd, TAILLE));
+        } else {
+            const std::string blancs(1 << 20, ' ');
+            for (long ecrit = static_cast<long>(c.debut.size()); ecrit < TAILLE; ecrit += static_cast<long>(blancs.size()))
+                ASSERT_EQ(static_cast<ssize_t>(blancs.size()), write(fd, blancs.data(), blancs.size()));
+        }
+        close(fd);
+    }
+    // 64 MiB of address space: the program and its libraries, not the file.
+    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, CLIENT_QUITTE, {"prlimit", "--as=67108864", "--"});
+    EXPECT_EQ(0, r.statut) << r.erreur;
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_EQ(CLIENTS_SAUVES, lire(p));
+    if (c.trou) {
+        struct stat st;
+        ASSERT_EQ(0, stat((d.donnee() / "client.txt.bak").c_str(), &st));
+        EXPECT_EQ(TAILLE, st.st_size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fichiers, Memoire, testing::ValuesIn(cas_memoire),
+                         [](const testing::TestParamInfo<CasMemoire> &i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------ stale temporaries
+
+// The temporaries in donnee/ before a client's run that saves client.txt
+// only: which of them the run leaves.
+TEST(Temporaires, SeulsLesAbandonnesDuFichierSauveSontRetires)
+{
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES},
+                           {"client.txt", CLIENTS},
+                           {".client.txt.tmp.1.0", "abandonné"},
+                           {".client.txt.tmp.999999.7", "abandonné aussi"},
+                           {".client.txt.tmp.2.0", "en cours"},
+                           {".articles.txt.tmp.3.0", "d'un autre fichier"},
+                           {".client.txt.bak.tmp.4.0", "de la copie de secours"}});
+    // A save still writing holds the lock on its temporary.
+    int tenu = open((d.donnee() / ".client.txt.tmp.2.0").c_str(), O_RDONLY);
+    ASSERT_GE(tenu, 0);
+    ASSERT_EQ(0, flock(tenu, LOCK_EX));
+    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, CLIENT_QUITTE);
+    close(tenu);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ((Inventaire{{"articles.txt", ARTICLES},
+                          {"client.txt", CLIENTS_SAUVES},
+                          {".client.txt.tmp.2.0", "en cours"},
+                          {".articles.txt.tmp.3.0", "d'un autre fichier"},
+                          {".client.txt.bak.tmp.4.0", "de la copie de secours"}}),
+              inventaire(d.donnee()));
+}
+
+// ------------------------------------------------------------ boutique-init
+
+// A boutique-init stopped at its first prompt, its input a pipe held here:
+// it has already found no password file.
+class InitEnAttente {
+public:
+    explicit InitEnAttente(const Dossier &d)
+    {
+        int entree[2], sortie[2], erreur[2];
+        if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0 || pipe2(erreur, O_CLOEXEC) != 0)
+            return;
+        Lancement l;
+        l.dossier = d.travail();
+        l.entree = "/dev/fd/" + std::to_string(entree[0]);
+        l.fd_sortie = sortie[1];
+        l.fd_erreur = erreur[1];
+        // The pipe's read end must reach the child: it is opened there by name.
+        fcntl(entree[0], F_SETFD, 0);
+        pid = lancer(BINAIRE_INIT, l);
+        close(entree[0]);
+        close(sortie[1]);
+        close(erreur[1]);
+        ecriture = entree[1];
+        lecture = sortie[0];
+        lecture_erreur = erreur[0];
+        // The prompt is written before the program waits for its answer.
+        char bloc[256];
+        while (invite.find("Choisissez le mot de passe") == std::string::npos) {
+            ssize_t n = read(lecture, bloc, sizeof bloc);
+            if (n <= 0)
+                break;
+            invite.append(bloc, static_cast<size_t>(n));
+        }
+    }
+    bool pret() const { return invite.find("Choisissez le mot de passe") != std::string::npos; }
+    // Gives both entries of the password and waits for the end.
+    Resultat finir(const std::string &mdp)
+    {
+        const std::string lignes = mdp + "\n" + mdp + "\n";
+        EXPECT_EQ(static_cast<ssize_t>(lignes.size()), write(ecriture, lignes.data(), lignes.size()));
+        close(ecriture);
+        Resultat r;
+        recueillir(lecture, lecture_erreur, &r.sortie, &r.erreur);
+        r.statut = attendre_fin(pid);
+        return r;
+    }
+
+private:
+    pid_t pid = -1;
+    int ecriture = -1, lecture = -1, lecture_erreur = -1;
+    std::string invite;
+};
+
+bool admis(const Dossier &d, const std::string &mdp)
+{
+    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, "1\n" + mdp + "\n12\n");
+    return r.sortie.find("Mot de passe correct") != std::string::npos;
+}
+
+// Two runs that both found no file: whichever ends first creates it, the
+// other is refused and keeps it.
+class DeuxInit : public testing::TestWithParam<bool> {};
+
+TEST_P(DeuxInit, UnSeulCreeLeFichier)
+{
+    Dossier d;
+    d.installer(Inventaire{});
+    InitEnAttente premier(d), second(d);
+    ASSERT_TRUE(premier.pret());
+    ASSERT_TRUE(second.pret());
+    const bool premier_d_abord = GetParam();
+    InitEnAttente &gagnant = premier_d_abord ? premier : second;
+    InitEnAttente &perdant = premier_d_abord ? second : premier;
+    const Resultat g = gagnant.finir("Gagnant");
+    const Resultat p = perdant.finir("Perdant");
+    EXPECT_EQ(0, g.statut);
+    EXPECT_EQ(1, p.statut);
+    EXPECT_EQ("Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.\n", p.erreur);
+    const Inventaire apres = inventaire(d.donnee());
+    EXPECT_EQ(1u, apres.size()) << "un seul fichier, sans temporaire";
+    EXPECT_TRUE(admis(d, "Gagnant"));
+    EXPECT_FALSE(admis(d, "Perdant"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordres, DeuxInit, testing::Bool(), [](const testing::TestParamInfo<bool> &i) {
+    return i.param ? "premier_lance_finit_d_abord" : "second_lance_finit_d_abord";
+});
+
+// With nobody reading its output, boutique-init still writes the password
+// file, and its status is that of the save.
+TEST(Init, SortieFermee)
+{
+    Dossier d;
+    d.installer(Inventaire{});
+    Lancement l;
+    l.dossier = d.travail();
+    l.entree = d.chemin() / "entree";
+    l.octets = "Ferme\nFerme\n";
+    l.sortie_fermee = true;
+    const Resultat r = executer(BINAIRE_INIT, l);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_TRUE(admis(d, "Ferme"));
+}
+
+} // namespace
