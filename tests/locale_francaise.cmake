@@ -23,7 +23,10 @@ if(LOCALEDEF AND EXISTS ${BOUTIQUE_SOURCES_LOCALES}/locales/fr_FR
     COMMENT "Locale française des tests : ${dossier_locales}/fr_FR.UTF-8"
     VERBATIM)
   add_custom_target(locale_francaise DEPENDS ${dossier_locales}/fr_FR.UTF-8/LC_CTYPE)
-  set(environnement_locale_francaise ENVIRONMENT LOCPATH=${dossier_locales})
+  # With LOCPATH set, glibc's newlocale leaks a block at each call: under
+  # LeakSanitizer the tests would fail on it (they add to options already set).
+  set(environnement_locale_francaise ENVIRONMENT LOCPATH=${dossier_locales} ENVIRONMENT_MODIFICATION
+      LSAN_OPTIONS=path_list_append:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/fuites-glibc.supp)
 else()
   message(NOTICE "Locale française des tests impossible à construire (localedef ou "
                  "${BOUTIQUE_SOURCES_LOCALES}/locales/fr_FR absent : paquet locales) : tests en français sautés.")
