@@ -4,11 +4,12 @@
 # no root for a locale written to a folder of one's own, and glibc looks for
 # locales in LOCPATH, then finds their message texts by the locale's name in
 # /usr/share/locale: the tests that use it get LOCPATH pointing there
-# (`environnement_locale_francaise`, for their PROPERTIES). LOCPATH bears on
-# no locale but those it holds, and the other tests of the same programs run
-# under the built-in "C", which needs none. Without localedef or the locale
-# sources (Debian's package `locales`), nothing is made, LOCPATH is left
-# alone, and those tests skip with their own message.
+# (`environnement_locale_francaise`, for their PROPERTIES). With LOCPATH set,
+# glibc no longer reads the system's locale archive; the other tests of the
+# same programs run under the built-in "C", which needs none. Without
+# localedef or the locale sources (Debian's package `locales`), nothing is
+# made, LOCPATH is left alone (an installed French locale, if any, is then
+# used), and those tests skip with their own message.
 set(BOUTIQUE_SOURCES_LOCALES /usr/share/i18n CACHE PATH
     "Sources des locales (locales/, charmaps/) d'où la construction tire la locale française des tests")
 find_program(LOCALEDEF localedef)
