@@ -158,6 +158,23 @@ TEST_F(Sortie, LesMorceauxEcriventCeQueLeFormatEcrit)
     }
 }
 
+// Pieces appended to a text, as the data files are made: each line after the
+// ones before it, its room trimmed to what it took.
+TEST(Morceaux, AjoutesAUnTexteCommeLeFormat)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::string texte = "debut\n", attendu = texte;
+    for (float v : {0.0f, -0.0f, 3.999f, 7.125f, 1e-45f, -FLT_MAX, FLT_MAX, inf, nan}) {
+        for (int n : {INT_MIN, 0, 12, INT_MAX}) {
+            ajouter_morceaux(&texte, "\t ", n, "\t  ", v, "\t ", v, "\t ", v, "\n");
+            ajouter_morceaux(&texte, n, " ", v, " ", n, "\n");
+            const double d = static_cast<double>(v);
+            attendu += printf_de("\t %d\t  %.2f\t %.2f\t %.2f\n", n, d, d, d) + printf_de("%d %.2f %d\n", n, d, n);
+        }
+    }
+    EXPECT_EQ(attendu, texte);
+}
+
 // A conversion that meets the end of the buffer: the buffer goes out first,
 // and no byte is lost or doubled, wherever the buffer stands.
 TEST_F(Sortie, UneConversionAuBoutDuTamponGardeSesOctets)

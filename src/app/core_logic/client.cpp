@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,12 +34,10 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
 
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
 {
+    // Each line as "%d %.2f %d\n" would write it.
     std::string texte;
-    char ligne[128];
-    for (int i = 0; i < tLogClient; i++) {
-        int n = snprintf(ligne, sizeof ligne, "%d %.2f %d\n", tNumClient[i], tCagnotte[i], tSus[i]);
-        texte.append(ligne, static_cast<size_t>(n));
-    }
+    for (int i = 0; i < tLogClient; i++)
+        ajouter_morceaux(&texte, tNumClient[i], " ", tCagnotte[i], " ", tSus[i], "\n");
     int r = ecrire_fichier_atomique(CHEMIN_CLIENTS, texte.data(), texte.size(), MODE_HERITE);
     if (r != 0) {
         signaler_fopen(CHEMIN_CLIENTS, r);

@@ -1,7 +1,6 @@
 #include "responsable.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -37,12 +36,10 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
 
 int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
+    // Each line as "\t %d\t  %.2f\t %.2f\t %.2f\n" would write it.
     std::string texte;
-    char ligne[256];
-    for (int i = 0; i < tLogique; i++) {
-        int n = snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n", tRef[i], tPoids[i], tVol[i], tPrix[i]);
-        texte.append(ligne, static_cast<size_t>(n));
-    }
+    for (int i = 0; i < tLogique; i++)
+        ajouter_morceaux(&texte, "\t ", tRef[i], "\t  ", tPoids[i], "\t ", tVol[i], "\t ", tPrix[i], "\n");
     if (ecrire_fichier_atomique(CHEMIN_ARTICLES, texte.data(), texte.size(), MODE_HERITE) != 0) {
         erreur("\n Problème ouverture ficher\n");
         return -1;
@@ -191,9 +188,8 @@ static int ecrire_mot_de_passe(char *mdp, size_t longueur, int decalage, bool cr
 {
     std::string texte(mdp, longueur);
     chiffrementCesar(&texte[0], texte.size(), decalage);
-    char fin[32];
-    snprintf(fin, sizeof fin, " %d", decalage);
-    std::string contenu = texte + fin;
+    std::string contenu = texte;
+    ajouter_morceaux(&contenu, " ", decalage);
     int r = creation ? creer_fichier_exclusif(CHEMIN_MDP, contenu.data(), contenu.size(), 0600)
                      : ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600);
     if (r != 0) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 // Binds the two output streams to file descriptors; the buffer starts empty.
 void sortie_ouvrir(int fd_sortie, int fd_erreur);
@@ -64,6 +65,19 @@ char *sortie_place(size_t taille);
 void sortie_remplie(const char *fin);
 // Bytes put in the buffer, or written at once if longer than it.
 void sortie_morceau_octets(const char *octets, size_t taille);
+
+// The same pieces appended to a text instead of the output, for the data
+// files, which are written in the program's own formats:
+//   ajouter_morceaux(&texte, numero, " ", cagnotte, "\n");
+template <typename... Morceaux>
+void ajouter_morceaux(std::string *texte, Morceaux... morceaux)
+{
+    size_t debut = texte->size();
+    texte->resize(debut + (place_morceau(morceaux) + ... + size_t{0}));
+    char *p = &(*texte)[debut];
+    ((p = poser_morceau(p, morceaux)), ...);
+    texte->resize(static_cast<size_t>(p - texte->data()));
+}
 
 // One piece on its own, for a text too long to be written in place.
 inline void sortie_morceau(const char *texte) { sortie_morceau_octets(texte, strlen(texte)); }
