@@ -6,42 +6,23 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "outils/dossier_jetable.h"
+#include "outils/execution.h"
 #include "outils/fichiers_et_tubes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SOUS_SANITISEUR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOUS_SANITISEUR 1
-#endif
-#endif
-
-struct Resultat {
-    int statut = -1;
-    std::string sortie, erreur;
-};
-
-// How the program's streams are set up.
-struct Lancement {
-    long limite_memoire = -1; // RLIMIT_AS in bytes, -1 for none
-    bool entree_non_bloquante = false;
-    bool sortie_non_bloquante = false;
-};
 
 // A scratch working directory with the small catalogue and register and the
 // password "Patron".
@@ -50,73 +31,30 @@ protected:
     void SetUp() override
     {
         signal(SIGPIPE, SIG_IGN);
-        char modele[] = "/tmp/boutique-flux-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        racine = modele;
-        fs::copy(fs::path(DOSSIER_BASES) / "petit", racine, fs::copy_options::recursive);
+        fs::copy(fs::path(DOSSIER_BASES) / "petit", racine,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         ecrire(racine / "donnee" / "mdp.txt", "Sdwurq 3");
     }
-    void TearDown() override { fs::remove_all(racine); }
 
-    // Starts the program on three pipes; the test's ends come back in
-    // `entree`, `sortie` and `erreur`.
-    pid_t lancer(const Lancement &l, int *entree, int *sortie, int *erreur)
+    // Starts the program on three pipes, whose ends the test holds.
+    pid_t lancer(const Lancement &l, Tubes *t)
     {
-        int e[2], s[2], r[2];
-        if (pipe(e) != 0 || pipe(s) != 0 || pipe(r) != 0)
-            return -1;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (dup2(e[0], 0) < 0 || dup2(s[1], 1) < 0 || dup2(r[1], 2) < 0 || chdir(racine.c_str()) != 0)
-                _exit(126);
-            for (int fd : {e[0], e[1], s[0], s[1], r[0], r[1]})
-                close(fd);
-            if (l.entree_non_bloquante)
-                fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
-            if (l.sortie_non_bloquante)
-                fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
-            if (l.limite_memoire > 0) {
-                struct rlimit lim = {static_cast<rlim_t>(l.limite_memoire), static_cast<rlim_t>(l.limite_memoire)};
-                setrlimit(RLIMIT_AS, &lim);
-            }
-            alarm(120); // a program that hangs is killed, and the test fails
-            execl(BINAIRE_BOUTIQUE, "boutique", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(e[0]);
-        close(s[1]);
-        close(r[1]);
-        *entree = e[1];
-        *sortie = s[0];
-        *erreur = r[0];
-        return pid;
-    }
-
-    static int statut_de(pid_t pid)
-    {
-        int statut = 0;
-        waitpid(pid, &statut, 0);
-        return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+        Lancement ici = l;
+        ici.dossier = racine;
+        ici.duree_max = 120;
+        return lancer_sur_tubes(BINAIRE_BOUTIQUE, ici, t);
     }
 
     // The session through ordinary pipes, its input written whole.
     Resultat ordinaire(const std::string &octets)
     {
-        Resultat r;
-        int entree, sortie, erreur;
-        pid_t pid = lancer(Lancement(), &entree, &sortie, &erreur);
-        std::thread ecrivain([&]() {
-            if (write(entree, octets.data(), octets.size()) < 0) {
-            }
-            close(entree);
-        });
-        recueillir(sortie, erreur, &r.sortie, &r.erreur);
-        ecrivain.join();
-        r.statut = statut_de(pid);
-        return r;
+        Tubes t;
+        const pid_t pid = lancer(Lancement(), &t);
+        return terminer(pid, t, octets);
     }
 
-    fs::path racine;
+    DossierJetable dossier;
+    const fs::path racine = dossier.travail();
 };
 
 void comparer(const Resultat &attendu, const Resultat &obtenu)
@@ -150,9 +88,8 @@ class JetonLong : public Flux, public testing::WithParamInterface<Long> {};
 
 TEST_P(JetonLong, MemoireBornee)
 {
-#ifdef SOUS_SANITISEUR
-    GTEST_SKIP() << "un programme sous AddressSanitizer ne tourne pas sous ulimit -v : test sauté";
-#endif
+    if (SOUS_SANITISEUR)
+        GTEST_SKIP() << "un programme sous AddressSanitizer ne tourne pas sous ulimit -v : test sauté";
     const Long &c = GetParam();
     // A G in `fin` stands for the length of the run.
     std::string fin = c.fin;
@@ -163,22 +100,17 @@ TEST_P(JetonLong, MemoireBornee)
 
     Lancement l;
     l.limite_memoire = 64L << 20;
-    Resultat obtenu;
-    int entree, sortie, erreur;
-    pid_t pid = lancer(l, &entree, &sortie, &erreur);
+    Tubes t;
+    pid_t pid = lancer(l, &t);
     ASSERT_GT(pid, 0);
-    std::thread ecrivain([&]() {
+    const Resultat obtenu = terminer(pid, t, [&](int entree) {
         std::string bloc(1 << 16, c.motif);
         bool ok = write(entree, c.avant, strlen(c.avant)) >= 0 && write(entree, c.debut, strlen(c.debut)) >= 0;
         for (size_t reste = GIGA; ok && reste > 0; reste -= std::min(reste, bloc.size()))
             ok = write(entree, bloc.data(), std::min(reste, bloc.size())) > 0;
         if (ok && write(entree, fin.data(), fin.size()) >= 0 && write(entree, c.apres, strlen(c.apres)) >= 0) {
         }
-        close(entree);
     });
-    recueillir(sortie, erreur, &obtenu.sortie, &obtenu.erreur);
-    ecrivain.join();
-    obtenu.statut = statut_de(pid);
     comparer(attendu, obtenu);
 }
 
@@ -216,11 +148,12 @@ TEST_F(Flux, SortieNonBloquanteLecteurLent)
 
     Lancement l;
     l.sortie_non_bloquante = true;
-    int entree, sortie, erreur;
-    pid_t pid = lancer(l, &entree, &sortie, &erreur);
+    Tubes t;
+    pid_t pid = lancer(l, &t);
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(static_cast<ssize_t>(octets.size()), write(entree, octets.data(), octets.size()));
-    close(entree);
+    const int sortie = t.sortie;
+    ASSERT_EQ(static_cast<ssize_t>(octets.size()), write(t.entree, octets.data(), octets.size()));
+    close(t.entree);
     const int taille = fcntl(sortie, F_GETPIPE_SZ);
     ASSERT_GT(taille, 0);
     Resultat obtenu;
@@ -240,8 +173,8 @@ TEST_F(Flux, SortieNonBloquanteLecteurLent)
         obtenu.sortie.append(bloc, static_cast<size_t>(n));
     }
     close(sortie);
-    recueillir(-1, erreur, nullptr, &obtenu.erreur);
-    obtenu.statut = statut_de(pid);
+    recueillir(-1, t.erreur, nullptr, &obtenu.erreur);
+    obtenu.statut = attendre_fin(pid);
     comparer(attendu, obtenu);
 }
 
@@ -282,9 +215,10 @@ TEST_F(Flux, EntreeNonBloquanteEcrivainLent)
 
     Lancement l;
     l.entree_non_bloquante = true;
-    int entree, sortie, erreur;
-    pid_t pid = lancer(l, &entree, &sortie, &erreur);
+    Tubes t;
+    pid_t pid = lancer(l, &t);
     ASSERT_GT(pid, 0);
+    const int entree = t.entree, sortie = t.sortie;
     std::mutex verrou;
     std::string vu;
     std::atomic<bool> fini(false);
@@ -330,8 +264,8 @@ TEST_F(Flux, EntreeNonBloquanteEcrivainLent)
     close(sortie);
     Resultat obtenu;
     obtenu.sortie = vu;
-    recueillir(-1, erreur, nullptr, &obtenu.erreur);
-    obtenu.statut = statut_de(pid);
+    recueillir(-1, t.erreur, nullptr, &obtenu.erreur);
+    obtenu.statut = attendre_fin(pid);
     comparer(attendu, obtenu);
 }
 

@@ -6,6 +6,15 @@
 
 const char MESSAGE_FIN[] = "\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n";
 
+const char MDP[] = "vhfuhw 3";
+const char ARTICLES[] = "7 1.5 2 2.5\n";
+const char CLIENTS[] = "12 10 1\n";
+const char CLIENTS_SAUVES[] = "12 10.00 1\n";
+const char QUITTE[] = "1\nsecret\n12\n";
+const char CLIENT_QUITTE[] = "2\n12\n0\n1\n1\n9\n";
+const char FIN_ARTICLES[] = "Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n";
+const char FIN_CLIENTS[] = "Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n";
+
 const std::vector<Session> &sessions()
 {
     // A session whose client is not suspended ends with the deduction offer.
@@ -74,7 +83,7 @@ void Dossier::installer(const Inventaire &inv)
     poser(donnee(), inv);
 }
 
-Resultat Dossier::executer(const std::string &entree, const Options &options)
+Resultat Dossier::executer(const std::string &entree, const Options &options) const
 {
     Lancement l = options;
     l.dossier = travail();
@@ -85,7 +94,7 @@ Resultat Dossier::executer(const std::string &entree, const Options &options)
         if (l.fd_sortie < 0)
             return Resultat();
     }
-    const Resultat r = ::executer(BINAIRE_BOUTIQUE, l);
+    const Resultat r = ::executer(options.programme, l);
     if (l.fd_sortie >= 0)
         close(l.fd_sortie);
     return r;

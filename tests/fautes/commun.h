@@ -44,8 +44,10 @@ Entree preparer(const Session &s);
 // a dot).
 bool temporaire_laisse(const Inventaire &inv);
 
-// The settings of a run, and standard output on /dev/full.
+// The settings of a run, the program it runs, and standard output on
+// /dev/full.
 struct Options : Lancement {
+    const char *programme = BINAIRE_BOUTIQUE;
     bool sortie_pleine = false;
 };
 
@@ -56,11 +58,23 @@ public:
     // Puts the session's files in a fresh working directory.
     void installer(const Session &s);
     void installer(const Inventaire &inv);
-    // Runs the program on `entree`, kept in the file chemin() / "entree".
-    Resultat executer(const std::string &entree, const Options &options = Options());
+    // Runs the program on `entree`, kept in the file chemin() / "entree",
+    // in travail().
+    Resultat executer(const std::string &entree, const Options &options = Options()) const;
 };
 
 extern const char MESSAGE_FIN[];
+
+// Small data files, the sessions that save them, and the texts of a failed
+// save.
+extern const char MDP[]; // the password "secret"
+extern const char ARTICLES[];
+extern const char CLIENTS[];
+extern const char CLIENTS_SAUVES[];
+extern const char QUITTE[];        // the manager quits, saving both files
+extern const char CLIENT_QUITTE[]; // client 12, suspended, quits
+extern const char FIN_ARTICLES[];
+extern const char FIN_CLIENTS[];
 
 // Whether strace can trace a child here; the reason when it cannot.
 bool strace_utilisable(std::string *raison);

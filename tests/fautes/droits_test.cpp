@@ -1,7 +1,7 @@
 // Data files set up as a shop's users set them: a folder shared by a group,
 // files of another owner or read-only, links to files kept elsewhere. The
-// runs of other users go through setpriv, which needs root; without it the
-// cases are skipped.
+// program runs as other users, which needs root; without it the cases are
+// skipped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,37 +16,30 @@ const uid_t A = 65534, B = 65533, C = 65532; // three users; A and B share G
 const gid_t G = 4242;
 const uid_t RACINE = 0;
 
-// Who runs the program; the other users run it under setpriv.
+// Who runs the program; root runs it as the test does.
 struct Utilisateur {
     uid_t uid;
     gid_t gid;
     bool dans_g; // also a member of G
 };
 
-std::vector<std::string> sous(const Utilisateur &u)
+void en_tant_que(const Utilisateur &u, Lancement *l)
 {
     if (u.uid == RACINE)
-        return {};
-    return {"setpriv", "--reuid=" + std::to_string(u.uid), "--regid=" + std::to_string(u.gid),
-            u.dans_g ? "--groups=" + std::to_string(G) : "--clear-groups", "--"};
+        return;
+    l->uid = u.uid;
+    l->gid = u.gid;
+    l->groupes = u.dans_g ? std::vector<gid_t>{G} : std::vector<gid_t>{};
 }
 
 const Utilisateur USAGER_A = {A, A, true}, USAGER_B = {B, B, true}, ROOT = {RACINE, 0, false};
 
-const char MDP[] = "vhfuhw 3"; // the password "secret"
-const char ARTICLES[] = "7 1.5 2 2.5\n";
 const char ARTICLES_SAUVES[] = "\t 7\t  1.50\t 2.00\t 2.50\n";
-const char CLIENTS[] = "12 10 1\n";
-const char CLIENTS_SAUVES[] = "12 10.00 1\n";
 
-const char QUITTE[] = "1\nsecret\n12\n";
 const char AJOUTE_42[] = "1\nsecret\n8\n42\n12\n";
 const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
-const char CLIENT_QUITTE[] = "2\n12\n0\n1\n1\n9\n"; // client 12 is suspended
 
 const char ECHEC_ARTICLES[] = "\n Problème ouverture ficher\n";
-const char FIN_ARTICLES[] = "Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n";
-const char FIN_CLIENTS[] = "Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n";
 const char REFUS[] = "fopen: Permission denied\n";
 
 void fichier(const fs::path &p, const std::string &texte, mode_t mode, uid_t uid, gid_t gid)
@@ -265,22 +258,18 @@ TEST_P(Droits, CommeUneOuvertureLePermettrait)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
-    if (system("setpriv --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setpriv est absent";
     const CasDroits &c = GetParam();
-    DossierJetable d;
+    Dossier d;
     c.preparer(d.travail());
     if (HasFatalFailure())
         return;
     int n = 0;
     for (const Execution &e : c.executions) {
         SCOPED_TRACE("exécution " + std::to_string(n++));
-        Lancement l;
-        l.prefixe = sous(e.qui);
-        l.dossier = d.travail();
-        l.entree = d.chemin() / "entree";
-        l.octets = e.entree;
-        const Resultat r = executer(e.init ? BINAIRE_INIT : BINAIRE_BOUTIQUE, l);
+        Options o;
+        en_tant_que(e.qui, &o);
+        o.programme = e.init ? BINAIRE_INIT : BINAIRE_BOUTIQUE;
+        const Resultat r = d.executer(e.entree, o);
         EXPECT_EQ(e.statut, r.statut);
         EXPECT_EQ(e.erreur, r.erreur);
         EXPECT_NE(std::string::npos, r.sortie.find(e.dans_sortie)) << r.sortie;

@@ -3,6 +3,7 @@
 // first-password programs run at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -14,26 +15,6 @@
 #include "commun.h"
 
 namespace {
-
-const char MDP[] = "vhfuhw 3"; // the password "secret"
-const char ARTICLES[] = "7 1.5 2 2.5\n";
-const char CLIENTS[] = "12 10 1\n";
-const char CLIENTS_SAUVES[] = "12 10.00 1\n";
-const char QUITTE[] = "1\nsecret\n12\n";
-const char CLIENT_QUITTE[] = "2\n12\n0\n1\n1\n9\n"; // client 12 is suspended
-const char FIN_CLIENTS[] = "Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n";
-const char FIN_ARTICLES[] = "Échec de la sauvegarde des articles : le fichier garde son ancien contenu.\n";
-
-Resultat lancer_dans(const Dossier &d, const std::string &programme, const std::string &entree,
-                     std::vector<std::string> prefixe = {})
-{
-    Lancement l;
-    l.prefixe = std::move(prefixe);
-    l.dossier = d.travail();
-    l.entree = d.chemin() / "entree";
-    l.octets = entree;
-    return executer(programme, l);
-}
 
 // ------------------------------------------------------------ special files
 
@@ -94,14 +75,13 @@ TEST_P(Special, RefuseSansAttendre)
     fs::remove(p);
     c.faire(p);
     const fs::file_type avant = fs::symlink_status(p).type();
-    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, c.entree);
+    const Resultat r = d.executer(c.entree);
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ(c.erreur, r.erreur);
     EXPECT_NE(std::string::npos, r.sortie.find(c.dans_sortie)) << r.sortie;
     EXPECT_EQ(avant, fs::symlink_status(p).type());
-    // Listed by name: reading a FIFO here would block the test.
-    for (const auto &e : fs::directory_iterator(d.donnee()))
-        EXPECT_NE('.', e.path().filename().string()[0]) << "temporaire laissé : " << e.path();
+    const Inventaire apres = inventaire(d.donnee());
+    EXPECT_FALSE(temporaire_laisse(apres)) << testing::PrintToString(apres);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chemins, Special, testing::ValuesIn(cas_speciaux),
@@ -110,11 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Chemins, Special, testing::ValuesIn(cas_speciaux),
 // ------------------------------------------------------------------ memory
 
 // A file of 200 MiB loads and is copied in a few MiB: the loader reads as it
-// goes, and the backup copy streams from the same descriptor.
+// goes, a token no longer than its bound, and the backup copy streams from
+// the same descriptor.
 struct CasMemoire {
     const char *nom;
-    std::string debut; // the file's first bytes; the rest is blanks or a hole
-    bool trou;
+    const char *fichier; // of donnee/, the large one
+    std::string debut;   // the file's first bytes
+    char suite;          // the byte of all the rest, or a hole for '\0'
     std::string erreur;
 };
 
@@ -122,54 +104,69 @@ void PrintTo(const CasMemoire &c, std::ostream *os) { *os << c.nom; }
 
 const long TAILLE = 200L << 20;
 
+std::string arret_apres_un(const char *fichier)
+{
+    return std::string("Attention : lecture de donnee/") + fichier +
+           " arrêtée après 1 enregistrements ; fichier complet copié dans donnee/" + fichier + ".bak\n";
+}
+
 const CasMemoire cas_memoire[] = {
-    {"blancs", "12 10 1\n", false, ""},
+    {"blancs", "client.txt", "12 10 1\n", ' ', ""},
     // Zero bytes stop the load after the first record: the whole file is
     // copied to the backup.
-    {"trou_apres_un_client", "12 10 1\n", true,
-     "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
-     "donnee/client.txt.bak\n"},
+    {"trou_apres_un_client", "client.txt", "12 10 1\n", '\0', arret_apres_un("client.txt")},
+    // The second record's weight (balance) is one number of 200 MiB of
+    // digits, scanned to its end and out of range: the load stops there.
+    {"jeton_geant_article", "articles.txt", "7 1.5 2 2.5\n8 ", '9', arret_apres_un("articles.txt")},
+    {"jeton_geant_client", "client.txt", "12 10 1\n13 ", '9', arret_apres_un("client.txt")},
 };
 
 class Memoire : public testing::TestWithParam<CasMemoire> {};
 
+long taille(const fs::path &p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
 TEST_P(Memoire, BorneeQuelleQueSoitLaTaille)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer réserve plus de mémoire virtuelle que la limite : vérifié hors sanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer réserve plus de mémoire virtuelle que la limite : vérifié hors sanitizer";
-#endif
-#endif
-    if (system("prlimit --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "prlimit est absent";
+    if (SOUS_SANITISEUR)
+        GTEST_SKIP() << "AddressSanitizer réserve plus de mémoire virtuelle que la limite : vérifié hors sanitizer";
     const CasMemoire &c = GetParam();
     Dossier d;
-    d.installer(Inventaire{{"articles.txt", ARTICLES}});
-    const fs::path p = d.donnee() / "client.txt";
+    d.installer(Inventaire{{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}});
+    const fs::path p = d.donnee() / c.fichier;
     {
         int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(static_cast<ssize_t>(c.debut.size()), write(fd, c.debut.data(), c.debut.size()));
-        if (c.trou) {
+        if (c.suite == '\0') {
             ASSERT_EQ(0, ftruncate(fd, TAILLE));
         } else {
-            const std::string blancs(1 << 20, ' ');
-            for (long ecrit = static_cast<long>(c.debut.size()); ecrit < TAILLE; ecrit += static_cast<long>(blancs.size()))
-                ASSERT_EQ(static_cast<ssize_t>(blancs.size()), write(fd, blancs.data(), blancs.size()));
+            const std::string bloc(1 << 20, c.suite);
+            for (long ecrit = static_cast<long>(c.debut.size()); ecrit < TAILLE;) {
+                const size_t n = static_cast<size_t>(std::min(TAILLE - ecrit, static_cast<long>(bloc.size())));
+                ASSERT_EQ(static_cast<ssize_t>(n), write(fd, bloc.data(), n));
+                ecrit += static_cast<long>(n);
+            }
         }
         close(fd);
     }
+    ASSERT_EQ(TAILLE, taille(p));
     // 64 MiB of address space: the program and its libraries, not the file.
-    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, CLIENT_QUITTE, {"prlimit", "--as=67108864", "--"});
+    Options o;
+    o.limite_memoire = 64L << 20;
+    const Resultat r = d.executer(CLIENT_QUITTE, o);
     EXPECT_EQ(0, r.statut) << r.erreur;
     EXPECT_EQ(c.erreur, r.erreur);
-    EXPECT_EQ(CLIENTS_SAUVES, lire(p));
-    if (c.trou) {
-        struct stat st;
-        ASSERT_EQ(0, stat((d.donnee() / "client.txt.bak").c_str(), &st));
-        EXPECT_EQ(TAILLE, st.st_size);
+    // The client's run saves the register only.
+    EXPECT_EQ(CLIENTS_SAUVES, lire(d.donnee() / "client.txt"));
+    if (std::string(c.fichier) != "client.txt") {
+        EXPECT_EQ(TAILLE, taille(p));
+    }
+    if (!c.erreur.empty()) {
+        EXPECT_EQ(TAILLE, taille(d.donnee() / (std::string(c.fichier) + ".bak")));
     }
 }
 
@@ -194,7 +191,7 @@ TEST(Temporaires, SeulsLesAbandonnesDuFichierSauveSontRetires)
     int tenu = open((d.donnee() / ".client.txt.tmp.2.0").c_str(), O_RDONLY);
     ASSERT_GE(tenu, 0);
     ASSERT_EQ(0, flock(tenu, LOCK_EX));
-    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, CLIENT_QUITTE);
+    const Resultat r = d.executer(CLIENT_QUITTE);
     close(tenu);
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
@@ -214,27 +211,15 @@ class InitEnAttente {
 public:
     explicit InitEnAttente(const Dossier &d)
     {
-        int entree[2], sortie[2], erreur[2];
-        if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0 || pipe2(erreur, O_CLOEXEC) != 0)
-            return;
         Lancement l;
         l.dossier = d.travail();
-        l.entree = "/dev/fd/" + std::to_string(entree[0]);
-        l.fd_sortie = sortie[1];
-        l.fd_erreur = erreur[1];
-        // The pipe's read end must reach the child: it is opened there by name.
-        fcntl(entree[0], F_SETFD, 0);
-        pid = lancer(BINAIRE_INIT, l);
-        close(entree[0]);
-        close(sortie[1]);
-        close(erreur[1]);
-        ecriture = entree[1];
-        lecture = sortie[0];
-        lecture_erreur = erreur[0];
+        pid = lancer_sur_tubes(BINAIRE_INIT, l, &tubes);
+        if (pid < 0)
+            return;
         // The prompt is written before the program waits for its answer.
         char bloc[256];
         while (invite.find("Choisissez le mot de passe") == std::string::npos) {
-            ssize_t n = read(lecture, bloc, sizeof bloc);
+            ssize_t n = read(tubes.sortie, bloc, sizeof bloc);
             if (n <= 0)
                 break;
             invite.append(bloc, static_cast<size_t>(n));
@@ -245,23 +230,20 @@ public:
     Resultat finir(const std::string &mdp)
     {
         const std::string lignes = mdp + "\n" + mdp + "\n";
-        EXPECT_EQ(static_cast<ssize_t>(lignes.size()), write(ecriture, lignes.data(), lignes.size()));
-        close(ecriture);
-        Resultat r;
-        recueillir(lecture, lecture_erreur, &r.sortie, &r.erreur);
-        r.statut = attendre_fin(pid);
-        return r;
+        return terminer(pid, tubes, [&](int entree) {
+            EXPECT_EQ(static_cast<ssize_t>(lignes.size()), write(entree, lignes.data(), lignes.size()));
+        });
     }
 
 private:
     pid_t pid = -1;
-    int ecriture = -1, lecture = -1, lecture_erreur = -1;
+    Tubes tubes;
     std::string invite;
 };
 
 bool admis(const Dossier &d, const std::string &mdp)
 {
-    const Resultat r = lancer_dans(d, BINAIRE_BOUTIQUE, "1\n" + mdp + "\n12\n");
+    const Resultat r = d.executer("1\n" + mdp + "\n12\n");
     return r.sortie.find("Mot de passe correct") != std::string::npos;
 }
 
@@ -300,12 +282,10 @@ TEST(Init, SortieFermee)
 {
     Dossier d;
     d.installer(Inventaire{});
-    Lancement l;
-    l.dossier = d.travail();
-    l.entree = d.chemin() / "entree";
-    l.octets = "Ferme\nFerme\n";
-    l.sortie_fermee = true;
-    const Resultat r = executer(BINAIRE_INIT, l);
+    Options o;
+    o.programme = BINAIRE_INIT;
+    o.sortie_fermee = true;
+    const Resultat r = d.executer("Ferme\nFerme\n", o);
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     EXPECT_TRUE(admis(d, "Ferme"));

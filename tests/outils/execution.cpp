@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <thread>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,7 +31,11 @@ bool preparer_enfant(const Lancement &l)
             return false;
         fermer_au_dessus_de_2(l.terminal);
     } else {
-        if (l.entree.empty()) {
+        if (l.fd_entree >= 0) {
+            if (!placer(l.fd_entree, 0))
+                return false;
+            fermer_au_dessus_de_2(l.fd_entree);
+        } else if (l.entree.empty()) {
             close(0);
         } else {
             int in = open(l.entree.c_str(), O_RDONLY);
@@ -42,6 +48,9 @@ bool preparer_enfant(const Lancement &l)
         fermer_au_dessus_de_2(l.fd_sortie);
         if (l.fd_erreur != l.fd_sortie)
             fermer_au_dessus_de_2(l.fd_erreur);
+        if ((l.entree_non_bloquante && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ||
+            (l.sortie_non_bloquante && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0))
+            return false;
     }
     if (!l.dossier.empty() && chdir(l.dossier.c_str()) != 0)
         return false;
@@ -49,12 +58,22 @@ bool preparer_enfant(const Lancement &l)
         struct rlimit lim = {static_cast<rlim_t>(l.limite_fichier), static_cast<rlim_t>(l.limite_fichier)};
         setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (l.limite_memoire >= 0) {
+        struct rlimit lim = {static_cast<rlim_t>(l.limite_memoire), static_cast<rlim_t>(l.limite_memoire)};
+        if (setrlimit(RLIMIT_AS, &lim) != 0)
+            return false;
+    }
     if (l.sans_core) {
         struct rlimit zero = {0, 0};
         setrlimit(RLIMIT_CORE, &zero);
     }
     for (int s : l.signaux_ignores)
         signal(s, SIG_IGN);
+    // The groups first: once the user is another, they cannot be changed.
+    if (l.uid != static_cast<uid_t>(-1) &&
+        (setgroups(l.groupes.size(), l.groupes.data()) != 0 || setresgid(l.gid, l.gid, l.gid) != 0 ||
+         setresuid(l.uid, l.uid, l.uid) != 0))
+        return false;
     return true;
 }
 
@@ -88,7 +107,7 @@ pid_t lancer(const std::string &programme, const Lancement &l)
             unsetenv(v.c_str());
         for (const auto &v : l.variables)
             setenv(v.first.c_str(), v.second.c_str(), 1);
-        alarm(60);
+        alarm(l.duree_max);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -127,4 +146,56 @@ Resultat executer(const std::string &programme, const Lancement &l)
     recueillir(tube_sortie[0], tube_erreur[0], &r.sortie, &r.erreur);
     r.statut = attendre_fin(pid);
     return r;
+}
+
+pid_t lancer_sur_tubes(const std::string &programme, const Lancement &l, Tubes *t)
+{
+    // Closed at the exec: the program keeps only its streams.
+    int e[2] = {-1, -1}, s[2] = {-1, -1}, r[2] = {-1, -1};
+    pid_t pid = -1;
+    if (pipe2(e, O_CLOEXEC) == 0 && pipe2(s, O_CLOEXEC) == 0 && pipe2(r, O_CLOEXEC) == 0) {
+        Lancement sur_tubes = l;
+        sur_tubes.fd_entree = e[0];
+        sur_tubes.fd_sortie = s[1];
+        sur_tubes.fd_erreur = r[1];
+        sur_tubes.terminal = -1;
+        pid = lancer(programme, sur_tubes);
+    }
+    for (int fd : {e[0], s[1], r[1]})
+        if (fd >= 0)
+            close(fd);
+    if (pid < 0) {
+        for (int fd : {e[1], s[0], r[0]})
+            if (fd >= 0)
+                close(fd);
+        return -1;
+    }
+    *t = {e[1], s[0], r[0]};
+    return pid;
+}
+
+Resultat terminer(pid_t pid, const Tubes &t, const std::function<void(int entree)> &ecrivain)
+{
+    Resultat r;
+    std::thread fil([&]() {
+        ecrivain(t.entree);
+        close(t.entree);
+    });
+    recueillir(t.sortie, t.erreur, &r.sortie, &r.erreur);
+    fil.join();
+    r.statut = attendre_fin(pid);
+    return r;
+}
+
+Resultat terminer(pid_t pid, const Tubes &t, const std::string &octets)
+{
+    return terminer(pid, t, [&](int entree) {
+        // A program that ends before reading all leaves the rest unwritten.
+        for (size_t ecrit = 0; ecrit < octets.size();) {
+            const ssize_t n = write(entree, octets.data() + ecrit, octets.size() - ecrit);
+            if (n <= 0)
+                break;
+            ecrit += static_cast<size_t>(n);
+        }
+    });
 }

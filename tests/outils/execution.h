@@ -1,15 +1,30 @@
 // One run of a program from the test programs: its working directory, its
 // standard input, where its outputs go, the limits and signals it starts
-// with, and the command it may run under.
+// with, the user it runs as, and the command it may run under.
 #ifndef BOUTIQUE_TESTS_EXECUTION_H
 #define BOUTIQUE_TESTS_EXECUTION_H
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <sys/types.h>
 #include <vector>
+
+// Whether the test programs are built under AddressSanitizer, as the program
+// is then: it reserves more address space than a memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SOUS_SANITISEUR = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SOUS_SANITISEUR = true;
+#else
+constexpr bool SOUS_SANITISEUR = false;
+#endif
+#else
+constexpr bool SOUS_SANITISEUR = false;
+#endif
 
 struct Lancement {
     std::vector<std::string> prefixe;   // a command the program runs under (strace ...)
@@ -19,11 +34,16 @@ struct Lancement {
     // With `octets`, the file is first written with them.
     std::filesystem::path entree = "/dev/null";
     std::optional<std::string> octets;
-    // A descriptor that standard output (error) goes to instead of a pipe:
-    // what goes there is not collected.
-    int fd_sortie = -1, fd_erreur = -1;
+    // A descriptor that standard input comes from instead of `entree`, and
+    // one that standard output (error) goes to instead of a pipe: what goes
+    // there is not collected.
+    int fd_entree = -1, fd_sortie = -1, fd_erreur = -1;
+    // Standard input (output) set non-blocking, as a program that hands
+    // over its pipe may leave it.
+    bool entree_non_bloquante = false, sortie_non_bloquante = false;
     bool sortie_fermee = false; // the pipe of standard output has no reader
     long limite_fichier = -1;   // RLIMIT_FSIZE in bytes
+    long limite_memoire = -1;   // RLIMIT_AS in bytes
     bool sans_core = false;     // RLIMIT_CORE 0: a signal that dumps core leaves none
     std::vector<int> signaux_ignores;
     // Environment of the run: these variables removed, then these set. By
@@ -34,6 +54,12 @@ struct Lancement {
     // A terminal that becomes the controlling terminal of a new session and
     // all three streams (the settings of the streams above are then unused).
     int terminal = -1;
+    // The user the program runs as, with this group and these supplementary
+    // groups (none: no other group), when `uid` is not -1; from root only.
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = 0;
+    std::vector<gid_t> groupes;
+    unsigned duree_max = 60; // seconds, after which the run is killed
 };
 
 struct Resultat {
@@ -42,8 +68,25 @@ struct Resultat {
 };
 
 // Starts the program and returns at once; -1 when it could not fork. Every
-// run is killed after a minute, so that a program that hangs fails its test.
+// run is killed after `duree_max`, so that a program that hangs fails its
+// test.
 pid_t lancer(const std::string &programme, const Lancement &l);
+
+// The test's ends of the three pipes of a program started by
+// lancer_sur_tubes: it writes to `entree` and reads the other two.
+struct Tubes {
+    int entree = -1, sortie = -1, erreur = -1;
+};
+// Starts the program on three pipes (the streams of `l` are unused) and
+// gives back the test's ends; -1 when it could not start.
+pid_t lancer_sur_tubes(const std::string &programme, const Lancement &l, Tubes *t);
+// The end of a program started on pipes: `ecrivain` writes to its standard
+// input in a thread of its own, which is then closed, while its outputs are
+// collected; then its status. A program that ends before it has read all
+// raises SIGPIPE in the test, unless the test ignores it.
+Resultat terminer(pid_t pid, const Tubes &t, const std::function<void(int entree)> &ecrivain);
+// The same, standard input given whole.
+Resultat terminer(pid_t pid, const Tubes &t, const std::string &octets);
 // Waits for the end of a started program: its exit status, or 128 + the
 // signal that killed it.
 int attendre_fin(pid_t pid);

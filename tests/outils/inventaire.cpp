@@ -5,6 +5,7 @@
 namespace fs = std::filesystem;
 
 const char MARQUE_DOSSIER[] = "<dossier>";
+const char MARQUE_SPECIAL[] = "<spécial>";
 
 namespace {
 
@@ -23,6 +24,8 @@ Inventaire inventaire(const fs::path &racine)
             inv[nom] = LIEN + fs::read_symlink(it->path()).string();
         else if (it->is_directory())
             inv[nom] = MARQUE_DOSSIER;
+        else if (!it->is_regular_file())
+            inv[nom] = MARQUE_SPECIAL;
         else
             inv[nom] = lire(it->path());
     }
@@ -36,6 +39,8 @@ void poser(const fs::path &racine, const Inventaire &inv)
     for (const auto &f : inv) {
         if (f.second == MARQUE_DOSSIER)
             fs::create_directories(racine / f.first);
+        else if (f.second == MARQUE_SPECIAL)
+            continue;
         else if (f.second.compare(0, LIEN.size(), LIEN) == 0)
             fs::create_symlink(f.second.substr(LIEN.size()), racine / f.first);
         else

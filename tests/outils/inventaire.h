@@ -7,15 +7,18 @@
 #include <string>
 
 // Every path below the folder, relative to it, with its content; a folder
-// is marked "<dossier>" and a link "-> " followed by its target (links are
-// not followed).
+// is marked "<dossier>", a link "-> " followed by its target (links are not
+// followed), and any other file that is not a regular file (a FIFO, a
+// socket) "<spécial>", unread.
 using Inventaire = std::map<std::string, std::string>;
 
 extern const char MARQUE_DOSSIER[];
+extern const char MARQUE_SPECIAL[];
 
 // The inventory of `racine`; empty when it does not exist.
 Inventaire inventaire(const std::filesystem::path &racine);
-// Makes in `racine` (created if missing) what the inventory lists.
+// Makes in `racine` (created if missing) what the inventory lists, but for
+// the special files.
 void poser(const std::filesystem::path &racine, const Inventaire &inv);
 
 #endif

@@ -169,6 +169,15 @@ void fermer(Source *s)
 
 const size_t LONG = 64u << 20;
 
+// The word after the long token is read whole.
+void attendre_suite(Lecteur *l)
+{
+    char mot[8];
+    size_t longueur = 0;
+    EXPECT_EQ(LECTURE_OK, lecteur_mot(l, mot, sizeof mot, &longueur));
+    EXPECT_EQ("suite", std::string(mot, longueur));
+}
+
 TEST(LectureBornee, EntierDeZerosSansTout)
 {
     Source s;
@@ -176,10 +185,7 @@ TEST(LectureBornee, EntierDeZerosSansTout)
     int v = 0;
     EXPECT_EQ(LECTURE_OK, lecteur_entier(&s.l, &v));
     EXPECT_EQ(-12, v);
-    char mot[8];
-    size_t longueur = 0;
-    EXPECT_EQ(LECTURE_OK, lecteur_mot(&s.l, mot, sizeof mot, &longueur));
-    EXPECT_EQ("suite", std::string(mot, longueur));
+    attendre_suite(&s.l);
     fermer(&s);
 }
 
@@ -201,10 +207,7 @@ TEST(LectureBornee, ReelLongSansTout)
     double v = 0;
     EXPECT_EQ(LECTURE_OK, lecteur_double(&s.l, &v));
     EXPECT_EQ(25.0, v);
-    char mot[8];
-    size_t longueur = 0;
-    EXPECT_EQ(LECTURE_OK, lecteur_mot(&s.l, mot, sizeof mot, &longueur));
-    EXPECT_EQ("suite", std::string(mot, longueur));
+    attendre_suite(&s.l);
     fermer(&s);
 }
 
