@@ -20,8 +20,10 @@ void (*sortie_apres_texte)(void) = nullptr;
 // Writes every byte, retrying after interruptions, and waiting with poll(2)
 // for room in a stream set non-blocking. When the stream is gone (a closed
 // pipe, a full device) the bytes are dropped: output must never stop the
-// program from reaching its saves.
-static void ecrire_tout(int fd, const char *octets, size_t taille)
+// program from reaching its saves. Kept out of line: its frame (the poll
+// record and its stack guard) would otherwise be paid by every text put in
+// the buffer, not only by the one write in 64 KiB.
+__attribute__((noinline)) static void ecrire_tout(int fd, const char *octets, size_t taille)
 {
     while (taille > 0) {
         ssize_t n = write(fd, octets, taille);
