@@ -81,20 +81,52 @@ void sortie_octets(const char *octets, size_t taille)
 
 // ------------------------------------------------------------ conversions
 
-char *convertir_entier(char *p, long valeur)
-{
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
-}
-
-char *convertir_naturel(char *p, unsigned long valeur)
-{
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
-}
-
 // "00" to "99".
 static const char DEUX_CHIFFRES[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                     "8081828384858687888990919293949596979899";
+
+// The decimal digits of `valeur`. The numbers of a shop (references,
+// quantities, client numbers, the units of an amount) mostly have one to
+// four digits: those are written from the two-digit table at once, the
+// longer ones by the general conversion.
+static char *ecrire_chiffres(char *p, unsigned long long valeur)
+{
+    if (valeur < 10) {
+        *p = static_cast<char>('0' + valeur);
+        return p + 1;
+    }
+    if (valeur < 100) {
+        memcpy(p, DEUX_CHIFFRES + 2 * valeur, 2);
+        return p + 2;
+    }
+    if (valeur < 10000) {
+        unsigned petit = static_cast<unsigned>(valeur), haut = petit / 100, bas = petit % 100;
+        if (haut < 10) {
+            *p++ = static_cast<char>('0' + haut);
+        } else {
+            memcpy(p, DEUX_CHIFFRES + 2 * haut, 2);
+            p += 2;
+        }
+        memcpy(p, DEUX_CHIFFRES + 2 * bas, 2);
+        return p + 2;
+    }
+    return std::to_chars(p, p + 20, valeur).ptr;
+}
+
+char *convertir_entier(char *p, long valeur)
+{
+    if (valeur < 0)
+        *p++ = '-';
+    // The magnitude taken in unsigned arithmetic, where LONG_MIN has one.
+    unsigned long grandeur = static_cast<unsigned long>(valeur);
+    return ecrire_chiffres(p, valeur < 0 ? 0 - grandeur : grandeur);
+}
+
+char *convertir_naturel(char *p, unsigned long valeur)
+{
+    return ecrire_chiffres(p, valeur);
+}
 
 // Below 1e15 in magnitude, a float times 100 is exact in a double (24 bits
 // of mantissa and 7 for 100), so rounding that product half to even gives
@@ -119,15 +151,7 @@ char *convertir_reel(char *p, float valeur)
             *p++ = '-';
         unsigned long long unites = n / 100;
         unsigned reste = static_cast<unsigned>(n - unites * 100);
-        // The amounts of a shop mostly have one or two digits before the point.
-        if (unites < 10) {
-            *p++ = static_cast<char>('0' + unites);
-        } else if (unites < 100) {
-            memcpy(p, DEUX_CHIFFRES + 2 * unites, 2);
-            p += 2;
-        } else {
-            p = std::to_chars(p, p + 20, unites).ptr;
-        }
+        p = ecrire_chiffres(p, unites);
         p[0] = '.';
         memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
         return p + 3;
