@@ -86,11 +86,18 @@ static const char DEUX_CHIFFRES[] = "0001020304050607080910111213141516171819202
                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                     "8081828384858687888990919293949596979899";
 
+// The digits of a number of five digits or more, out of line so that the
+// short numbers' path below keeps no frame of its own.
+__attribute__((noinline)) static char *ecrire_chiffres_longs(char *p, unsigned long long valeur)
+{
+    return std::to_chars(p, p + 20, valeur).ptr;
+}
+
 // The decimal digits of `valeur`. The numbers of a shop (references,
 // quantities, client numbers, the units of an amount) mostly have one to
 // four digits: those are written from the two-digit table at once, the
 // longer ones by the general conversion.
-static char *ecrire_chiffres(char *p, unsigned long long valeur)
+static inline char *ecrire_chiffres(char *p, unsigned long long valeur)
 {
     if (valeur < 10) {
         *p = static_cast<char>('0' + valeur);
@@ -111,7 +118,7 @@ static char *ecrire_chiffres(char *p, unsigned long long valeur)
         memcpy(p, DEUX_CHIFFRES + 2 * bas, 2);
         return p + 2;
     }
-    return std::to_chars(p, p + 20, valeur).ptr;
+    return ecrire_chiffres_longs(p, valeur);
 }
 
 char *convertir_entier(char *p, long valeur)
@@ -128,6 +135,13 @@ char *convertir_naturel(char *p, unsigned long valeur)
     return ecrire_chiffres(p, valeur);
 }
 
+// The values the exact path below does not take, by the general
+// conversion; out of line, so that the exact path keeps no frame.
+__attribute__((noinline)) static char *convertir_reel_general(char *p, float valeur)
+{
+    return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
+}
+
 // Below 1e15 in magnitude, a float times 100 is exact in a double (24 bits
 // of mantissa and 7 for 100), so rounding that product half to even gives
 // the hundredths of the exact value of the float, rounded as printf rounds
@@ -137,26 +151,37 @@ char *convertir_naturel(char *p, unsigned long valeur)
 // one of the 2^32 floats.
 char *convertir_reel(char *p, float valeur)
 {
-    if (std::fabs(valeur) < 1e15f) {
-        double centiemes = std::fabs(static_cast<double>(valeur)) * 100.0;
-        // Added to a value below 2^52, 2^52 leaves no bit below the units:
-        // the sum is rounded to an integer, half to even. From 2^52 on, the
-        // product is an integer already.
-        const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-        if (centiemes < DEUX_PUISSANCE_52)
-            centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-        unsigned long long n = static_cast<unsigned long long>(centiemes);
-        // The sign is the float's: -0.001 is written "-0.00".
-        if (std::signbit(valeur))
-            *p++ = '-';
-        unsigned long long unites = n / 100;
-        unsigned reste = static_cast<unsigned>(n - unites * 100);
-        p = ecrire_chiffres(p, unites);
-        p[0] = '.';
-        memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
-        return p + 3;
+    float grandeur = std::fabs(valeur);
+    if (!(grandeur < 1e15f))
+        return convertir_reel_general(p, valeur);
+    double centiemes = static_cast<double>(grandeur) * 100.0;
+    // Added to a value below 2^52, 2^52 leaves no bit below the units: the
+    // sum is rounded to an integer, half to even. From 2^52 on, the product
+    // is an integer already.
+    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
+    if (centiemes < DEUX_PUISSANCE_52)
+        centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
+    // Below 1e17, far from the bound of a signed conversion.
+    long long n = static_cast<long long>(centiemes);
+    // The sign is the float's: -0.001 is written "-0.00".
+    if (std::signbit(valeur))
+        *p++ = '-';
+    unsigned long long unites;
+    unsigned reste;
+    // The hundredths of amounts below ten million fit 32 bits, whose
+    // division is the shorter.
+    if (n < 1000000000) {
+        unsigned petit = static_cast<unsigned>(n);
+        unites = petit / 100;
+        reste = petit % 100;
+    } else {
+        unites = static_cast<unsigned long long>(n) / 100;
+        reste = static_cast<unsigned>(static_cast<unsigned long long>(n) % 100);
     }
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
+    p = ecrire_chiffres(p, unites);
+    p[0] = '.';
+    memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
+    return p + 3;
 }
 
 void sortie_morceau_octets(const char *octets, size_t taille)
