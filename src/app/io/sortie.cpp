@@ -9,11 +9,10 @@
 #include <string>
 #include <unistd.h>
 
-static const size_t TAILLE_TAMPON = 65536;
 static int fd_sortie = 1;
 static int fd_erreur = 2;
-static char tampon_sortie[TAILLE_TAMPON];
-static size_t remplissage = 0;
+char tampon_sortie[TAILLE_TAMPON_SORTIE];
+size_t remplissage_sortie = 0;
 
 void (*sortie_apres_texte)(void) = nullptr;
 
@@ -43,34 +42,28 @@ __attribute__((noinline)) static void ecrire_tout(int fd, const char *octets, si
 
 void console_vider(void)
 {
-    if (remplissage > 0)
-        ecrire_tout(fd_sortie, tampon_sortie, remplissage);
-    remplissage = 0;
+    if (remplissage_sortie > 0)
+        ecrire_tout(fd_sortie, tampon_sortie, remplissage_sortie);
+    remplissage_sortie = 0;
 }
 
 // Puts bytes in the buffer; a text longer than the buffer goes out at once.
 static void mettre(const char *octets, size_t taille)
 {
-    if (taille > sizeof tampon_sortie - remplissage)
+    if (taille > sizeof tampon_sortie - remplissage_sortie)
         console_vider();
     if (taille > sizeof tampon_sortie) {
         ecrire_tout(fd_sortie, octets, taille);
         return;
     }
-    memcpy(tampon_sortie + remplissage, octets, taille);
-    remplissage += taille;
+    memcpy(tampon_sortie + remplissage_sortie, octets, taille);
+    remplissage_sortie += taille;
 }
 
-char *sortie_place(size_t taille)
+char *sortie_place_apres_vidage(size_t taille)
 {
-    if (taille > sizeof tampon_sortie - remplissage)
-        console_vider();
-    return taille <= sizeof tampon_sortie ? tampon_sortie + remplissage : nullptr;
-}
-
-void sortie_remplie(const char *fin)
-{
-    remplissage = static_cast<size_t>(fin - tampon_sortie);
+    console_vider();
+    return taille <= sizeof tampon_sortie ? tampon_sortie : nullptr;
 }
 
 void sortie_octets(const char *octets, size_t taille)
@@ -252,7 +245,7 @@ static void formater(void (*ecrire)(const char *, size_t), const char *format, v
         for (; *f == '-'; f++)
             a_gauche = true;
         size_t largeur = 0;
-        for (; *f >= '0' && *f <= '9' && largeur < TAILLE_TAMPON; f++)
+        for (; *f >= '0' && *f <= '9' && largeur < TAILLE_TAMPON_SORTIE; f++)
             largeur = largeur * 10 + static_cast<size_t>(*f - '0');
         int precision = -1;
         if (*f == '.') {
@@ -324,5 +317,5 @@ void sortie_ouvrir(int sortie_fd, int erreur_fd)
 {
     fd_sortie = sortie_fd;
     fd_erreur = erreur_fd;
-    remplissage = 0;
+    remplissage_sortie = 0;
 }
