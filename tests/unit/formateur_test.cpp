@@ -47,7 +47,7 @@ const float INF_F = std::numeric_limits<float>::infinity();
 // the non-finite ones.
 const float valeurs_limites[] = {
     0.0f, -0.0f, 0.001f, -0.001f, 0.004999f, 0.005f, -0.005f, 0.015f, 0.125f, -0.125f, 0.375f, 0.625f, 0.875f,
-    1.005f, 2.5f, 2.675f, 0.995f, 9.995f, 99.995f, 1.99f, 12.5f, 1e-45f, -1e-45f, FLT_MIN, FLT_TRUE_MIN,
+    1.005f, 2.5f, 2.675f, 0.995f, 9.995f, 99.995f, 999.995f, 9999.99f, 10000.0f, 1.99f, 12.5f, 1e-45f, -1e-45f, FLT_MIN, FLT_TRUE_MIN,
     16777216.0f, 16777217.0f, 1e7f + 0.5f, 123456.789f, 4.5035996e13f, 9.0071993e15f,
     std::nextafter(1e15f, 0.0f), 1e15f, -1e15f, std::nextafter(1e15f, INF_F), 1e16f, 1e17f, 1.8446744e19f,
     FLT_MAX, -FLT_MAX, INF_F, -INF_F, NAN_F, -NAN_F,
@@ -133,7 +133,9 @@ std::string entier(T v)
 TEST(ConversionEntier, Limites)
 {
     char attendu[64];
-    for (int v : {0, 1, -1, 9, 10, -10, 99999, INT_MAX, INT_MIN, INT_MIN + 1}) {
+    // Both sides of each digit count that has a path of its own.
+    for (int v : {0, 1, -1, 9, 10, -10, 99, 100, -100, 999, 1000, -1000, 9999, -9999, 10000, -10000, 99999, INT_MAX,
+                  INT_MIN, INT_MIN + 1}) {
         snprintf(attendu, sizeof attendu, "%d", v);
         EXPECT_EQ(attendu, entier<long>(v));
     }
@@ -141,7 +143,7 @@ TEST(ConversionEntier, Limites)
         snprintf(attendu, sizeof attendu, "%ld", v);
         EXPECT_EQ(attendu, entier(v));
     }
-    for (unsigned v : {0u, 7u, UINT_MAX}) {
+    for (unsigned v : {0u, 7u, 99u, 100u, 9999u, 10000u, UINT_MAX}) {
         snprintf(attendu, sizeof attendu, "%u", v);
         EXPECT_EQ(attendu, entier<unsigned long>(v));
     }

@@ -48,13 +48,16 @@ int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const in
 
 int trouver_index_article(int reference, const int tRef[], int tLogique)
 {
-    // Blocks of eight are compared whole, which the compiler makes vector
-    // compares: the recap looks up every line of the basket in the catalogue.
+    // The recap looks up every line of the basket in the catalogue. Blocks
+    // of 32 entries are compared whole, without a branch inside a block,
+    // which the compilers make vector compares (a shorter block is unrolled
+    // first and stays scalar); the block that holds the key is then scanned
+    // one entry at a time.
     int i = 0;
-    for (; i + 8 <= tLogique; i += 8) {
-        int trouve = 0;
-        for (int j = 0; j < 8; j++)
-            trouve |= tRef[i + j] == reference;
+    for (; i + 32 <= tLogique; i += 32) {
+        unsigned trouve = 0;
+        for (int j = 0; j < 32; j++)
+            trouve |= tRef[i + j] == reference ? ~0u : 0u;
         if (trouve)
             break;
     }

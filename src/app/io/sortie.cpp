@@ -9,19 +9,20 @@
 #include <string>
 #include <unistd.h>
 
-static const size_t TAILLE_TAMPON = 65536;
 static int fd_sortie = 1;
 static int fd_erreur = 2;
-static char tampon_sortie[TAILLE_TAMPON];
-static size_t remplissage = 0;
+char tampon_sortie[TAILLE_TAMPON_SORTIE];
+size_t remplissage_sortie = 0;
 
 void (*sortie_apres_texte)(void) = nullptr;
 
 // Writes every byte, retrying after interruptions, and waiting with poll(2)
 // for room in a stream set non-blocking. When the stream is gone (a closed
 // pipe, a full device) the bytes are dropped: output must never stop the
-// program from reaching its saves.
-static void ecrire_tout(int fd, const char *octets, size_t taille)
+// program from reaching its saves. Kept out of line: its frame (the poll
+// record and its stack guard) would otherwise be paid by every text put in
+// the buffer, not only by the one write in 64 KiB.
+__attribute__((noinline)) static void ecrire_tout(int fd, const char *octets, size_t taille)
 {
     while (taille > 0) {
         ssize_t n = write(fd, octets, taille);
@@ -41,34 +42,28 @@ static void ecrire_tout(int fd, const char *octets, size_t taille)
 
 void console_vider(void)
 {
-    if (remplissage > 0)
-        ecrire_tout(fd_sortie, tampon_sortie, remplissage);
-    remplissage = 0;
+    if (remplissage_sortie > 0)
+        ecrire_tout(fd_sortie, tampon_sortie, remplissage_sortie);
+    remplissage_sortie = 0;
 }
 
 // Puts bytes in the buffer; a text longer than the buffer goes out at once.
 static void mettre(const char *octets, size_t taille)
 {
-    if (taille > sizeof tampon_sortie - remplissage)
+    if (taille > sizeof tampon_sortie - remplissage_sortie)
         console_vider();
     if (taille > sizeof tampon_sortie) {
         ecrire_tout(fd_sortie, octets, taille);
         return;
     }
-    memcpy(tampon_sortie + remplissage, octets, taille);
-    remplissage += taille;
+    memcpy(tampon_sortie + remplissage_sortie, octets, taille);
+    remplissage_sortie += taille;
 }
 
-char *sortie_place(size_t taille)
+char *sortie_place_apres_vidage(size_t taille)
 {
-    if (taille > sizeof tampon_sortie - remplissage)
-        console_vider();
-    return taille <= sizeof tampon_sortie ? tampon_sortie + remplissage : nullptr;
-}
-
-void sortie_remplie(const char *fin)
-{
-    remplissage = static_cast<size_t>(fin - tampon_sortie);
+    console_vider();
+    return taille <= sizeof tampon_sortie ? tampon_sortie : nullptr;
 }
 
 void sortie_octets(const char *octets, size_t taille)
@@ -79,20 +74,66 @@ void sortie_octets(const char *octets, size_t taille)
 
 // ------------------------------------------------------------ conversions
 
-char *convertir_entier(char *p, long valeur)
-{
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
-}
-
-char *convertir_naturel(char *p, unsigned long valeur)
-{
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur).ptr;
-}
-
 // "00" to "99".
 static const char DEUX_CHIFFRES[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                     "8081828384858687888990919293949596979899";
+
+// The digits of a number of five digits or more, out of line so that the
+// short numbers' path below keeps no frame of its own.
+__attribute__((noinline)) static char *ecrire_chiffres_longs(char *p, unsigned long long valeur)
+{
+    return std::to_chars(p, p + 20, valeur).ptr;
+}
+
+// The decimal digits of `valeur`. The numbers of a shop (references,
+// quantities, client numbers, the units of an amount) mostly have one to
+// four digits: those are written from the two-digit table at once, the
+// longer ones by the general conversion.
+static inline char *ecrire_chiffres(char *p, unsigned long long valeur)
+{
+    if (valeur < 10) {
+        *p = static_cast<char>('0' + valeur);
+        return p + 1;
+    }
+    if (valeur < 100) {
+        memcpy(p, DEUX_CHIFFRES + 2 * valeur, 2);
+        return p + 2;
+    }
+    if (valeur < 10000) {
+        unsigned petit = static_cast<unsigned>(valeur), haut = petit / 100, bas = petit % 100;
+        if (haut < 10) {
+            *p++ = static_cast<char>('0' + haut);
+        } else {
+            memcpy(p, DEUX_CHIFFRES + 2 * haut, 2);
+            p += 2;
+        }
+        memcpy(p, DEUX_CHIFFRES + 2 * bas, 2);
+        return p + 2;
+    }
+    return ecrire_chiffres_longs(p, valeur);
+}
+
+char *convertir_entier(char *p, long valeur)
+{
+    if (valeur < 0)
+        *p++ = '-';
+    // The magnitude taken in unsigned arithmetic, where LONG_MIN has one.
+    unsigned long grandeur = static_cast<unsigned long>(valeur);
+    return ecrire_chiffres(p, valeur < 0 ? 0 - grandeur : grandeur);
+}
+
+char *convertir_naturel(char *p, unsigned long valeur)
+{
+    return ecrire_chiffres(p, valeur);
+}
+
+// The values the exact path below does not take, by the general
+// conversion; out of line, so that the exact path keeps no frame.
+__attribute__((noinline)) static char *convertir_reel_general(char *p, float valeur)
+{
+    return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
+}
 
 // Below 1e15 in magnitude, a float times 100 is exact in a double (24 bits
 // of mantissa and 7 for 100), so rounding that product half to even gives
@@ -103,34 +144,37 @@ static const char DEUX_CHIFFRES[] = "0001020304050607080910111213141516171819202
 // one of the 2^32 floats.
 char *convertir_reel(char *p, float valeur)
 {
-    if (std::fabs(valeur) < 1e15f) {
-        double centiemes = std::fabs(static_cast<double>(valeur)) * 100.0;
-        // Added to a value below 2^52, 2^52 leaves no bit below the units:
-        // the sum is rounded to an integer, half to even. From 2^52 on, the
-        // product is an integer already.
-        const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-        if (centiemes < DEUX_PUISSANCE_52)
-            centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-        unsigned long long n = static_cast<unsigned long long>(centiemes);
-        // The sign is the float's: -0.001 is written "-0.00".
-        if (std::signbit(valeur))
-            *p++ = '-';
-        unsigned long long unites = n / 100;
-        unsigned reste = static_cast<unsigned>(n - unites * 100);
-        // The amounts of a shop mostly have one or two digits before the point.
-        if (unites < 10) {
-            *p++ = static_cast<char>('0' + unites);
-        } else if (unites < 100) {
-            memcpy(p, DEUX_CHIFFRES + 2 * unites, 2);
-            p += 2;
-        } else {
-            p = std::to_chars(p, p + 20, unites).ptr;
-        }
-        p[0] = '.';
-        memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
-        return p + 3;
+    float grandeur = std::fabs(valeur);
+    if (!(grandeur < 1e15f))
+        return convertir_reel_general(p, valeur);
+    double centiemes = static_cast<double>(grandeur) * 100.0;
+    // Added to a value below 2^52, 2^52 leaves no bit below the units: the
+    // sum is rounded to an integer, half to even. From 2^52 on, the product
+    // is an integer already.
+    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
+    if (centiemes < DEUX_PUISSANCE_52)
+        centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
+    // Below 1e17, far from the bound of a signed conversion.
+    long long n = static_cast<long long>(centiemes);
+    // The sign is the float's: -0.001 is written "-0.00".
+    if (std::signbit(valeur))
+        *p++ = '-';
+    unsigned long long unites;
+    unsigned reste;
+    // The hundredths of amounts below ten million fit 32 bits, whose
+    // division is the shorter.
+    if (n < 1000000000) {
+        unsigned petit = static_cast<unsigned>(n);
+        unites = petit / 100;
+        reste = petit % 100;
+    } else {
+        unites = static_cast<unsigned long long>(n) / 100;
+        reste = static_cast<unsigned>(static_cast<unsigned long long>(n) % 100);
     }
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
+    p = ecrire_chiffres(p, unites);
+    p[0] = '.';
+    memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
+    return p + 3;
 }
 
 void sortie_morceau_octets(const char *octets, size_t taille)
@@ -201,7 +245,7 @@ static void formater(void (*ecrire)(const char *, size_t), const char *format, v
         for (; *f == '-'; f++)
             a_gauche = true;
         size_t largeur = 0;
-        for (; *f >= '0' && *f <= '9' && largeur < TAILLE_TAMPON; f++)
+        for (; *f >= '0' && *f <= '9' && largeur < TAILLE_TAMPON_SORTIE; f++)
             largeur = largeur * 10 + static_cast<size_t>(*f - '0');
         int precision = -1;
         if (*f == '.') {
@@ -273,5 +317,5 @@ void sortie_ouvrir(int sortie_fd, int erreur_fd)
 {
     fd_sortie = sortie_fd;
     fd_erreur = erreur_fd;
-    remplissage = 0;
+    remplissage_sortie = 0;
 }

@@ -58,11 +58,31 @@ inline char *poser_morceau(char *p, unsigned valeur) { return convertir_naturel(
 inline char *poser_morceau(char *p, unsigned long valeur) { return convertir_naturel(p, valeur); }
 inline char *poser_morceau(char *p, float valeur) { return convertir_reel(p, valeur); }
 
+// The output buffer and the count of bytes it holds. Only sortie.cpp
+// changes them, but for the end of a typed text (sortie_remplie): a row is
+// written in place without a call.
+const size_t TAILLE_TAMPON_SORTIE = 65536;
+extern char tampon_sortie[TAILLE_TAMPON_SORTIE];
+extern size_t remplissage_sortie;
+
+// The buffer written out, then room for `taille` bytes at its start; null
+// when even the empty buffer cannot hold them.
+char *sortie_place_apres_vidage(size_t taille);
+
 // Room for `taille` bytes at the end of the buffer, which goes out first if
 // they do not fit; null when even the empty buffer cannot hold them.
-char *sortie_place(size_t taille);
+inline char *sortie_place(size_t taille)
+{
+    if (taille <= TAILLE_TAMPON_SORTIE - remplissage_sortie)
+        return tampon_sortie + remplissage_sortie;
+    return sortie_place_apres_vidage(taille);
+}
+
 // The buffer now holds what was written up to `fin` from sortie_place.
-void sortie_remplie(const char *fin);
+inline void sortie_remplie(const char *fin)
+{
+    remplissage_sortie = static_cast<size_t>(fin - tampon_sortie);
+}
 // Bytes put in the buffer, or written at once if longer than it.
 void sortie_morceau_octets(const char *octets, size_t taille);
 
