@@ -275,6 +275,16 @@ static void retirer_abandonnes(const std::string &dossier, const std::string &pr
     closedir(d);
 }
 
+// Closes and removes a temporary that cannot be used: -1, errno kept.
+static int abandonner(int fd, const std::string &nom)
+{
+    int cause = errno;
+    close(fd);
+    unlink(nom.c_str());
+    errno = cause;
+    return -1;
+}
+
 // Creates a temporary file in `dossier`, named after the file it will become
 // and starting with a dot, so that no load ever takes it for a data file. It
 // is locked as long as it is open. A stale-temporary sweep may remove it
@@ -298,18 +308,10 @@ static int creer_temporaire(const std::string &dossier, const std::string &prefi
                 if (meme_fichier(ouvert, present))
                     return fd;
             } else if (errno != ENOENT) {
-                int cause = errno;
-                close(fd);
-                unlink(nom->c_str());
-                errno = cause;
-                return -1;
+                return abandonner(fd, *nom);
             }
         } else if (errno != EWOULDBLOCK) {
-            int cause = errno;
-            close(fd);
-            unlink(nom->c_str());
-            errno = cause;
-            return -1;
+            return abandonner(fd, *nom);
         }
         close(fd);
     }
