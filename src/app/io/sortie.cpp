@@ -74,106 +74,34 @@ void sortie_octets(const char *octets, size_t taille)
 
 // ------------------------------------------------------------ conversions
 
-// "00" to "99".
-static const char DEUX_CHIFFRES[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
+const char DEUX_CHIFFRES[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                "8081828384858687888990919293949596979899";
 
-// The digits of a number of five digits or more, out of line so that the
-// short numbers' path below keeps no frame of its own.
-__attribute__((noinline)) static char *ecrire_chiffres_longs(char *p, unsigned long long valeur)
+char *ecrire_chiffres_longs(char *p, unsigned long long valeur)
 {
     return std::to_chars(p, p + 20, valeur).ptr;
 }
 
-// The decimal digits of `valeur`. The numbers of a shop (references,
-// quantities, client numbers, the units of an amount) mostly have one to
-// four digits: those are written from the two-digit table at once, the
-// longer ones by the general conversion.
-static inline char *ecrire_chiffres(char *p, unsigned long long valeur)
-{
-    if (valeur < 10) {
-        *p = static_cast<char>('0' + valeur);
-        return p + 1;
-    }
-    if (valeur < 100) {
-        memcpy(p, DEUX_CHIFFRES + 2 * valeur, 2);
-        return p + 2;
-    }
-    if (valeur < 10000) {
-        unsigned petit = static_cast<unsigned>(valeur), haut = petit / 100, bas = petit % 100;
-        if (haut < 10) {
-            *p++ = static_cast<char>('0' + haut);
-        } else {
-            memcpy(p, DEUX_CHIFFRES + 2 * haut, 2);
-            p += 2;
-        }
-        memcpy(p, DEUX_CHIFFRES + 2 * bas, 2);
-        return p + 2;
-    }
-    return ecrire_chiffres_longs(p, valeur);
-}
-
-char *convertir_entier(char *p, long valeur)
-{
-    if (valeur < 0)
-        *p++ = '-';
-    // The magnitude taken in unsigned arithmetic, where LONG_MIN has one.
-    unsigned long grandeur = static_cast<unsigned long>(valeur);
-    return ecrire_chiffres(p, valeur < 0 ? 0 - grandeur : grandeur);
-}
-
-char *convertir_naturel(char *p, unsigned long valeur)
-{
-    return ecrire_chiffres(p, valeur);
-}
-
-// The values the exact path below does not take, by the general
-// conversion; out of line, so that the exact path keeps no frame.
-__attribute__((noinline)) static char *convertir_reel_general(char *p, float valeur)
-{
-    return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
-}
-
-// Below 1e15 in magnitude, a float times 100 is exact in a double (24 bits
-// of mantissa and 7 for 100), so rounding that product half to even gives
-// the hundredths of the exact value of the float, rounded as printf rounds
-// it. The integer is then printed with its decimal point. Larger and
-// non-finite values go to the general conversion, whose output is printf's
-// too. bench/verifier_conversions.cpp checks both against printf on every
-// one of the 2^32 floats.
-char *convertir_reel(char *p, float valeur)
+// From ten million to 1e15, the float times 100 is still exact in a double
+// and the same rounding holds (from 2^52 on, the product is an integer
+// already); larger and non-finite values go to the general conversion,
+// whose output is printf's too.
+char *convertir_reel_grand(char *p, float valeur)
 {
     float grandeur = std::fabs(valeur);
     if (!(grandeur < 1e15f))
-        return convertir_reel_general(p, valeur);
+        return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
     double centiemes = static_cast<double>(grandeur) * 100.0;
-    // Added to a value below 2^52, 2^52 leaves no bit below the units: the
-    // sum is rounded to an integer, half to even. From 2^52 on, the product
-    // is an integer already.
     const double DEUX_PUISSANCE_52 = 4503599627370496.0;
     if (centiemes < DEUX_PUISSANCE_52)
         centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-    // Below 1e17, far from the bound of a signed conversion.
-    long long n = static_cast<long long>(centiemes);
-    // The sign is the float's: -0.001 is written "-0.00".
+    unsigned long long n = static_cast<unsigned long long>(centiemes);
     if (std::signbit(valeur))
         *p++ = '-';
-    unsigned long long unites;
-    unsigned reste;
-    // The hundredths of amounts below ten million fit 32 bits, whose
-    // division is the shorter.
-    if (n < 1000000000) {
-        unsigned petit = static_cast<unsigned>(n);
-        unites = petit / 100;
-        reste = petit % 100;
-    } else {
-        unites = static_cast<unsigned long long>(n) / 100;
-        reste = static_cast<unsigned>(static_cast<unsigned long long>(n) % 100);
-    }
-    p = ecrire_chiffres(p, unites);
+    p = ecrire_chiffres(p, n / 100);
     p[0] = '.';
-    memcpy(p + 1, DEUX_CHIFFRES + 2 * reste, 2);
+    memcpy(p + 1, DEUX_CHIFFRES + 2 * (n % 100), 2);
     return p + 3;
 }
 
