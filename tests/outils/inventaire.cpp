@@ -5,7 +5,7 @@
 namespace fs = std::filesystem;
 
 const char MARQUE_DOSSIER[] = "<dossier>";
-const char MARQUE_SPECIAL[] = "<spécial>";
+const char MARQUE_NON_ORDINAIRE[] = "<non ordinaire>";
 
 namespace {
 
@@ -25,7 +25,7 @@ Inventaire inventaire(const fs::path &racine)
         else if (it->is_directory())
             inv[nom] = MARQUE_DOSSIER;
         else if (!it->is_regular_file())
-            inv[nom] = MARQUE_SPECIAL;
+            inv[nom] = MARQUE_NON_ORDINAIRE;
         else
             inv[nom] = lire(it->path());
     }
@@ -39,7 +39,7 @@ void poser(const fs::path &racine, const Inventaire &inv)
     for (const auto &f : inv) {
         if (f.second == MARQUE_DOSSIER)
             fs::create_directories(racine / f.first);
-        else if (f.second == MARQUE_SPECIAL)
+        else if (f.second == MARQUE_NON_ORDINAIRE)
             continue;
         else if (f.second.compare(0, LIEN.size(), LIEN) == 0)
             fs::create_symlink(f.second.substr(LIEN.size()), racine / f.first);

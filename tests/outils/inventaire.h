@@ -9,16 +9,16 @@
 // Every path below the folder, relative to it, with its content; a folder
 // is marked "<dossier>", a link "-> " followed by its target (links are not
 // followed), and any other file that is not a regular file (a FIFO, a
-// socket) "<spécial>", unread.
+// socket) "<non ordinaire>", unread.
 using Inventaire = std::map<std::string, std::string>;
 
 extern const char MARQUE_DOSSIER[];
-extern const char MARQUE_SPECIAL[];
+extern const char MARQUE_NON_ORDINAIRE[];
 
 // The inventory of `racine`; empty when it does not exist.
 Inventaire inventaire(const std::filesystem::path &racine);
 // Makes in `racine` (created if missing) what the inventory lists, but for
-// the special files.
+// the files that are not regular.
 void poser(const std::filesystem::path &racine, const Inventaire &inv);
 
 #endif

@@ -16,7 +16,7 @@
 
 namespace {
 
-// ------------------------------------------------------------ special files
+// ------------------------------------------- paths that are not regular files
 
 void fifo(const fs::path &p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0666)) << p; }
 
@@ -34,7 +34,7 @@ void prise(const fs::path &p)
 
 void vers_zero(const fs::path &p) { fs::create_symlink("/dev/zero", p); }
 
-struct CasSpecial {
+struct CasNonOrdinaire {
     const char *nom;
     const char *fichier; // in donnee/
     std::function<void(const fs::path &)> faire;
@@ -43,14 +43,14 @@ struct CasSpecial {
     const char *dans_sortie;
 };
 
-void PrintTo(const CasSpecial &c, std::ostream *os) { *os << c.nom; }
+void PrintTo(const CasNonOrdinaire &c, std::ostream *os) { *os << c.nom; }
 
 std::string pas_ordinaire(const char *fichier)
 {
     return std::string("fopen: donnee/") + fichier + " n'est pas un fichier ordinaire\n";
 }
 
-const CasSpecial cas_speciaux[] = {
+const CasNonOrdinaire cas_non_ordinaires[] = {
     {"fifo_articles", "articles.txt", fifo, CLIENT_QUITTE, pas_ordinaire("articles.txt"), "Au revoir !\n"},
     {"fifo_clients_responsable", "client.txt", fifo, QUITTE,
      pas_ordinaire("client.txt") + pas_ordinaire("client.txt") + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n"},
@@ -62,13 +62,13 @@ const CasSpecial cas_speciaux[] = {
     {"zero_mdp", "mdp.txt", vers_zero, "1\nsecret\n", "", "\t Problème ouverture fichier !\n"},
 };
 
-class Special : public testing::TestWithParam<CasSpecial> {};
+class NonOrdinaire : public testing::TestWithParam<CasNonOrdinaire> {};
 
 // The run never blocks on the open nor reads without end: the path is
 // refused, and stays what it was.
-TEST_P(Special, RefuseSansAttendre)
+TEST_P(NonOrdinaire, RefuseSansAttendre)
 {
-    const CasSpecial &c = GetParam();
+    const CasNonOrdinaire &c = GetParam();
     Dossier d;
     d.installer(Inventaire{{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}});
     const fs::path p = d.donnee() / c.fichier;
@@ -84,8 +84,8 @@ TEST_P(Special, RefuseSansAttendre)
     EXPECT_FALSE(temporaire_laisse(apres)) << testing::PrintToString(apres);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chemins, Special, testing::ValuesIn(cas_speciaux),
-                         [](const testing::TestParamInfo<CasSpecial> &i) { return std::string(i.param.nom); });
+INSTANTIATE_TEST_SUITE_P(Chemins, NonOrdinaire, testing::ValuesIn(cas_non_ordinaires),
+                         [](const testing::TestParamInfo<CasNonOrdinaire> &i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------------ memory
 
