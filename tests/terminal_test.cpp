@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char INVITE_MDP[] = "Entrer le mot de passe responsable : ";
+
 class Terminal : public testing::Test {
 protected:
     void SetUp() override
@@ -110,6 +112,15 @@ protected:
         return statut;
     }
 
+    // The manager interface chosen, up to its password prompt, echo off.
+    void jusqu_au_mot_de_passe()
+    {
+        ASSERT_TRUE(attendre("n°: ")) << ecran;
+        taper("1\n");
+        ASSERT_TRUE(attendre(INVITE_MDP)) << ecran;
+        ASSERT_FALSE(echo_actif());
+    }
+
     DossierJetable dossier;
     const fs::path racine = dossier.travail();
     int maitre = -1, esclave = -1;
@@ -118,15 +129,11 @@ protected:
     size_t vu = 0;
 };
 
-const char INVITE_MDP[] = "Entrer le mot de passe responsable : ";
 
 TEST_F(Terminal, MotsDePasseNonAffichesEtEchoRendu)
 {
     lancer();
-    ASSERT_TRUE(attendre("n°: ")) << ecran;
-    taper("1\n");
-    ASSERT_TRUE(attendre(INVITE_MDP)) << ecran;
-    EXPECT_FALSE(echo_actif());
+    ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
     EXPECT_TRUE(canonique());
     // The rest of the line stays for the menu: 4 lists the clients.
     taper("Patron 4\n");
@@ -175,10 +182,7 @@ TEST_P(TerminalSortie, EchoRendu)
 {
     const Sortie &s = GetParam();
     lancer();
-    ASSERT_TRUE(attendre("n°: ")) << ecran;
-    taper("1\n");
-    ASSERT_TRUE(attendre(INVITE_MDP)) << ecran;
-    ASSERT_FALSE(echo_actif());
+    ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
     if (s.touche)
         taper(s.touche);
     if (s.signal)
@@ -380,10 +384,7 @@ TEST_P(TerminalArret, EchoRenduPuisCoupe)
 {
     const Arret &a = GetParam();
     lancer_sous_shell();
-    ASSERT_TRUE(attendre("n°: ")) << ecran;
-    taper("1\n");
-    ASSERT_TRUE(attendre(INVITE_MDP)) << ecran;
-    ASSERT_FALSE(echo_actif());
+    ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
     if (a.touche)
         taper(a.touche);
     else

@@ -11,6 +11,8 @@
 #include "../app/io/console.h"
 #include "../langue.h"
 
+static const char DEJA_LA[] = "Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.";
+
 static int refuser_init(const char *message)
 {
     erreur("%s\n", message);
@@ -21,7 +23,7 @@ static int initialiser(void)
 {
     struct stat st;
     if (lstat(CHEMIN_MDP, &st) == 0)
-        return refuser_init("Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.");
+        return refuser_init(DEJA_LA);
     if (mkdir("donnee", 0777) != 0 && errno != EEXIST) {
         erreur("Impossible de créer le dossier donnee : %s\n", strerror(errno));
         return 1;
@@ -42,7 +44,7 @@ static int initialiser(void)
     // Another run may have made the file since the check above: it is kept.
     int r = creerMotDePasse(mdp, longueur, decalage);
     if (r == -2)
-        return refuser_init("Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.");
+        return refuser_init(DEJA_LA);
     if (r != 0)
         return 1;
     sortie("Mot de passe responsable enregistré dans donnee/mdp.txt.\n");
