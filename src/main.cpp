@@ -70,6 +70,10 @@ static bool option_seule(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A file opened in the place of a closed standard stream would receive
+    // the texts meant for it.
+    if (!console_flux_standard())
+        return 1;
     langue_des_messages();
     // A file-size limit must make a save fail, not kill the program; output
     // that nobody reads any more (a closed pipe) is dropped, not fatal.

@@ -84,6 +84,10 @@ static int arguments(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A file opened in the place of a closed standard stream would receive
+    // the texts meant for it.
+    if (!console_flux_standard())
+        return 1;
     langue_des_messages();
     // As in boutique: a file-size limit makes the save fail, and output that
     // nobody reads is dropped; neither kills the program before its save.

@@ -179,9 +179,9 @@ std::vector<CasDroits> cas_droits()
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
          }},
-        // A link of the folder's owner is followed: the file it leads to is
-        // replaced, in its own folder, and the link stays.
-        {"lien_du_proprietaire_du_dossier_suivi",
+        // Nor one of the folder's owner: only the runner's own links and
+        // root's are followed.
+        {"lien_du_proprietaire_du_dossier_refuse",
          [](const fs::path &t) {
              dossier(t / "donnee", 0777, A, A);
              dossier(t / "ailleurs", 0777, A, A);
@@ -190,12 +190,12 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         {{USAGER_B, AJOUTE_42, std::string(REFUS) + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n", 0,
+           false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../ailleurs/client.txt");
-             attendre(t / "ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0666, B, B);
-             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
-                       inventaire(t / "ailleurs"));
+             attendre(t / "ailleurs/client.txt", CLIENTS, 0666, A, A);
+             EXPECT_EQ((Inventaire{{"client.txt", CLIENTS}}), inventaire(t / "ailleurs"));
          }},
         // The user's own link to a file he may write, in a folder where he
         // may not create the temporary: the save fails, the file stays.

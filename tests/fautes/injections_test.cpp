@@ -48,9 +48,9 @@ std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
 
 // Calls of the memory allocator, not steps of a save. Their number is not
 // the same from one run to the next: the allocator maps memory by size class,
-// and the name of a temporary file holds the process number, whose number of
-// digits changes the size of the strings built from it. Their rank in one run
-// does not find the same call in another, so no fault is injected there.
+// and what the program and the libraries ask of it depends on more than the
+// dialogue. Their rank in one run does not find the same call in another, so
+// no fault is injected there.
 bool appel_memoire(const Appel &a)
 {
     static const std::set<std::string> noms = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"};
@@ -68,13 +68,16 @@ std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
     std::vector<Sauvegarde> liste;
     for (size_t i = 0; i < appels.size(); i++) {
         const std::string &l = appels[i].ligne;
-        size_t p = l.find("\"donnee/.");
+        // The temporary is created in the folder reached by the walk of the
+        // path, by its name in that folder.
+        size_t p = l.find(", \".");
         if (appels[i].nom != "openat" || p == std::string::npos || l.find("O_EXCL") == std::string::npos)
             continue;
-        const std::string temporaire = l.substr(p + 1, l.find('"', p + 1) - p - 1);
-        Sauvegarde s = {temporaire.substr(8, temporaire.find(".tmp.") - 8), i, 0, 0};
+        const std::string temporaire = l.substr(p + 3, l.find('"', p + 3) - p - 3);
+        Sauvegarde s = {temporaire.substr(1, temporaire.find(".tmp.") - 1), i, 0, 0};
         size_t j = i + 1;
-        while (j < appels.size() && !(appels[j].nom == "rename" && appels[j].ligne.find(temporaire) != std::string::npos))
+        while (j < appels.size() &&
+               !(appels[j].nom == "renameat" && appels[j].ligne.find(temporaire) != std::string::npos))
             j++;
         s.renommage = j;
         while (j < appels.size() && !(appels[j].nom == "openat" && appels[j].ligne.find("O_DIRECTORY") != std::string::npos))
@@ -93,7 +96,7 @@ std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
 int erreur_pour(const std::string &nom)
 {
     static const std::map<std::string, int> table = {
-        {"openat", EACCES}, {"fchmod", EPERM}, {"write", ENOSPC}, {"fsync", EIO}, {"close", EIO}, {"rename", EXDEV}};
+        {"openat", EACCES}, {"fchmod", EPERM}, {"write", ENOSPC}, {"fsync", EIO}, {"close", EIO}, {"renameat", EXDEV}};
     auto it = table.find(nom);
     return it == table.end() ? EIO : it->second;
 }
@@ -418,8 +421,10 @@ TEST_P(LectureImpossible, CommeUnFichierAbsent)
     // on the descriptor it gave.
     const Appel *cible = nullptr;
     for (size_t i = 0; i < appels.size() && !cible; i++) {
+        // The open for reading, not the walk's look at the path (O_PATH).
         if (appels[i].nom != "openat" ||
-            appels[i].ligne.find("\"donnee/" + std::string(c.fichier) + "\", O_RDONLY") == std::string::npos)
+            appels[i].ligne.find("\"" + std::string(c.fichier) + "\", O_RDONLY") == std::string::npos ||
+            appels[i].ligne.find("O_PATH") != std::string::npos)
             continue;
         if (std::string(c.appel) == "openat") {
             cible = &appels[i];

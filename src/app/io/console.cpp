@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "terminal.h"
@@ -7,6 +9,23 @@
 // ---------------------------------------------------------------- console
 
 static Lecteur entree;
+
+bool console_flux_standard(void)
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free descriptor: this one, the lower ones being open.
+        int nul = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (nul < 0)
+            return false;
+        if (nul != fd) {
+            close(nul);
+            return false;
+        }
+    }
+    return true;
+}
 
 void console_ouvrir(int fd_entree, int sortie_fd, int erreur_fd)
 {

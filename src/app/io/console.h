@@ -15,6 +15,12 @@
 // Thrown when a prompt needs a token and standard input has ended.
 struct FinDeSaisie {};
 
+// Makes sure that descriptors 0, 1 and 2 are open, a closed one on
+// /dev/null (input at its end, output dropped, as when closed), so that no
+// file the program opens takes a standard stream's place and gets its
+// texts. False when /dev/null cannot be opened.
+bool console_flux_standard(void);
+
 // The console streams. `console_ouvrir` binds them to file descriptors;
 // `console_entree_memoire` replaces the input by bytes in memory (tests).
 void console_ouvrir(int fd_entree, int fd_sortie, int fd_erreur);

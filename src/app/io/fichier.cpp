@@ -1,28 +1,15 @@
 #include "fichier.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static std::string dossier_de(const std::string &chemin)
-{
-    size_t barre = chemin.rfind('/');
-    if (barre == std::string::npos)
-        return ".";
-    return barre == 0 ? "/" : chemin.substr(0, barre);
-}
-
-static std::string nom_de(const std::string &chemin)
-{
-    size_t barre = chemin.rfind('/');
-    return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
-}
+#include <vector>
 
 static bool meme_fichier(const struct stat &a, const struct stat &b)
 {
@@ -76,41 +63,162 @@ void signaler_fopen(const char *chemin, int resultat)
         erreur("fopen: %s\n", strerror(errno));
 }
 
-// ------------------------------------------------------------------ links
+// ------------------------------------------------------------------ paths
 
-// The path an open would reach from `chemin`, its links followed. A link is
-// followed only when it belongs to the user running the program or to the
-// owner of the folder that holds it, the rule the kernel applies in shared
-// sticky folders: whoever may write a shop folder cannot make another user's
-// run write a file elsewhere. 0, or -1 with errno (EACCES for a link that is
-// not followed). The path reached may not exist.
-static int suivre_liens(const char *chemin, std::string *cible)
+// A descriptor closed at the end of its scope.
+struct Descripteur {
+    int fd = -1;
+    Descripteur() = default;
+    explicit Descripteur(int f) : fd(f) {}
+    Descripteur(const Descripteur &) = delete;
+    Descripteur &operator=(const Descripteur &) = delete;
+    ~Descripteur() { fermer(); }
+    void fermer()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    // Takes `f` in place of the one held.
+    void prendre(int f)
+    {
+        fermer();
+        fd = f;
+    }
+};
+
+// Where a path leads: the folder that holds its last part, held open, and
+// the name of that part in it. Every step after the walk is made relative to
+// that folder, so no part of the path can be swapped between the check of
+// its links and the use.
+struct Emplacement {
+    Descripteur dossier; // opened with O_PATH
+    std::string nom;
+};
+
+// A link is followed only when it belongs to the user running the program
+// or to root: whoever owns or may write a folder that the run goes through
+// cannot make it read or write a file elsewhere.
+static bool lien_permis(const struct stat &lien)
 {
-    std::string c = chemin;
-    for (int sauts = 0; sauts <= 40; sauts++) {
-        struct stat lien;
-        if (lstat(c.c_str(), &lien) != 0 || !S_ISLNK(lien.st_mode)) {
-            *cible = c;
+    return lien.st_uid == geteuid() || lien.st_uid == 0;
+}
+
+// Puts the parts of `texte` on `restes`, the first one last, where the walk
+// takes them from.
+static void empiler_parties(const std::string &texte, std::vector<std::string> *restes)
+{
+    size_t fin = texte.size();
+    while (fin > 0) {
+        size_t barre = texte.rfind('/', fin - 1);
+        size_t debut = barre == std::string::npos ? 0 : barre + 1;
+        if (fin > debut)
+            restes->push_back(texte.substr(debut, fin - debut));
+        if (barre == std::string::npos)
+            break;
+        fin = barre;
+    }
+}
+
+// The text of the link `lien` (a descriptor of the link itself), whatever
+// its length.
+static bool lire_lien(int lien, size_t taille_annoncee, std::string *texte)
+{
+    std::vector<char> tampon(taille_annoncee + 1);
+    for (;;) {
+        ssize_t n = readlinkat(lien, "", tampon.data(), tampon.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) < tampon.size()) {
+            texte->assign(tampon.data(), static_cast<size_t>(n));
+            return true;
+        }
+        tampon.resize(tampon.size() * 2);
+    }
+}
+
+static int ouvrir_racine(bool absolu)
+{
+    return open(absolu ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Walks `chemin` from the working folder (or from / for an absolute path)
+// one part at a time, as the kernel would, but following only the links
+// that may be followed (a link met in a link's text included), and stops at
+// the folder that holds the last part. 0, or -1 with errno: EACCES for a
+// link that is not followed, ELOOP past 40 links. The last part may not
+// exist.
+static int atteindre(const char *chemin, Emplacement *e)
+{
+    std::vector<std::string> restes;
+    empiler_parties(chemin, &restes);
+    e->dossier.prendre(ouvrir_racine(chemin[0] == '/'));
+    if (e->dossier.fd < 0)
+        return -1;
+    int liens = 0;
+    while (!restes.empty()) {
+        std::string partie = std::move(restes.back());
+        restes.pop_back();
+        const bool derniere = restes.empty();
+        if (partie == "." || partie == "..") {
+            if (derniere) {
+                errno = EISDIR;
+                return -1;
+            }
+            if (partie == "..")
+                e->dossier.prendre(openat(e->dossier.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (e->dossier.fd < 0)
+                return -1;
+            continue;
+        }
+        Descripteur p(openat(e->dossier.fd, partie.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (p.fd < 0 && derniere && errno == ENOENT) {
+            e->nom = partie; // to be created
             return 0;
         }
-        std::string dossier = dossier_de(c);
-        struct stat st;
-        if (lien.st_uid != geteuid() && (stat(dossier.c_str(), &st) != 0 || st.st_uid != lien.st_uid)) {
-            errno = EACCES;
+        if (p.fd < 0 || fstat(p.fd, &st) != 0)
+            return -1;
+        if (S_ISLNK(st.st_mode)) {
+            std::string texte;
+            if (!lien_permis(st)) {
+                errno = EACCES;
+                return -1;
+            }
+            if (++liens > 40) {
+                errno = ELOOP;
+                return -1;
+            }
+            if (!lire_lien(p.fd, static_cast<size_t>(st.st_size), &texte))
+                return -1;
+            if (texte.empty()) {
+                errno = ENOENT;
+                return -1;
+            }
+            if (texte[0] == '/') {
+                e->dossier.prendre(ouvrir_racine(true));
+                if (e->dossier.fd < 0)
+                    return -1;
+            }
+            // A link's text ending in a slash names a folder.
+            if (texte.back() == '/')
+                restes.push_back(".");
+            empiler_parties(texte, &restes);
+            continue;
+        }
+        if (derniere) {
+            e->nom = partie;
+            return 0;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
             return -1;
         }
-        char texte[PATH_MAX];
-        ssize_t n = readlink(c.c_str(), texte, sizeof texte);
-        if (n < 0)
-            return -1;
-        if (static_cast<size_t>(n) == sizeof texte) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        std::string vers(texte, static_cast<size_t>(n));
-        c = vers[0] == '/' ? vers : dossier + "/" + vers;
+        e->dossier.prendre(p.fd);
+        p.fd = -1;
     }
-    errno = ELOOP;
+    // No part at all: the path names a folder.
+    errno = EISDIR;
     return -1;
 }
 
@@ -121,31 +229,30 @@ static int suivre_liens(const char *chemin, std::string *cible)
 // could give bytes without end.
 static int ouvrir_ordinaire(const char *chemin)
 {
-    std::string cible;
-    if (suivre_liens(chemin, &cible) != 0)
+    Emplacement e;
+    if (atteindre(chemin, &e) != 0)
         return -1;
     struct stat st;
-    if (lstat(cible.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    if (fstatat(e.dossier.fd, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
         return ECHEC_NON_ORDINAIRE;
-    int fd = open(cible.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    Descripteur f(openat(e.dossier.fd, e.nom.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (f.fd < 0)
         return -1;
-    int resultat = fd;
     int drapeaux = 0;
-    if (fstat(fd, &st) != 0)
-        resultat = -1;
-    else if (S_ISDIR(st.st_mode))
-        errno = EISDIR, resultat = -1;
-    else if (!S_ISREG(st.st_mode))
-        resultat = ECHEC_NON_ORDINAIRE;
-    else if ((drapeaux = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0)
-        resultat = -1;
-    if (resultat != fd) {
-        int cause = errno;
-        close(fd);
-        errno = cause;
+    if (fstat(f.fd, &st) != 0)
+        return -1;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
     }
-    return resultat;
+    if (!S_ISREG(st.st_mode))
+        return ECHEC_NON_ORDINAIRE;
+    if ((drapeaux = fcntl(f.fd, F_GETFL)) < 0 || fcntl(f.fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0)
+        return -1;
+    int fd = f.fd;
+    f.fd = -1;
+    return fd;
 }
 
 int ouvrir_pour_charger(const char *chemin)
@@ -252,66 +359,109 @@ static bool appliquer(int fd, const Attributs &a)
     return fchmod(fd, a.bits) == 0;
 }
 
-// A temporary of a killed save is stale: nobody holds its lock. One that a
-// running save writes is locked, and left alone.
-static void retirer_abandonnes(const std::string &dossier, const std::string &prefixe)
+// File systems without flock (a network mount without its lock service):
+// the save goes on unlocked.
+static bool verrou_non_pris_en_charge(int cause)
 {
-    DIR *d = opendir(dossier.c_str());
-    if (!d)
+    return cause == ENOLCK || cause == EOPNOTSUPP || cause == EINVAL;
+}
+
+// A temporary of a killed save is stale: nobody holds its lock. One that a
+// running save writes is locked, and left alone. Where locks are not
+// supported, live and stale cannot be told apart, and nothing is removed.
+static void retirer_abandonnes(int dossier, const std::string &prefixe)
+{
+    int lisible = openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lisible < 0)
         return;
+    DIR *d = fdopendir(lisible);
+    if (!d) {
+        close(lisible);
+        return;
+    }
     while (struct dirent *e = readdir(d)) {
         if (strncmp(e->d_name, prefixe.c_str(), prefixe.size()) != 0)
             continue;
-        std::string nom = dossier + "/" + e->d_name;
-        int fd = open(nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        Descripteur t(openat(lisible, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (t.fd < 0)
             continue;
+        if (flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
+            if (verrou_non_pris_en_charge(errno))
+                break;
+            continue;
+        }
         struct stat ouvert, present;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &ouvert) == 0 && S_ISREG(ouvert.st_mode) &&
-            lstat(nom.c_str(), &present) == 0 && meme_fichier(ouvert, present))
-            unlink(nom.c_str());
-        close(fd);
+        if (fstat(t.fd, &ouvert) == 0 && S_ISREG(ouvert.st_mode) &&
+            fstatat(lisible, e->d_name, &present, AT_SYMLINK_NOFOLLOW) == 0 && meme_fichier(ouvert, present))
+            unlinkat(lisible, e->d_name, 0);
     }
     closedir(d);
 }
 
 // Closes and removes a temporary that cannot be used: -1, errno kept.
-static int abandonner(int fd, const std::string &nom)
+static int abandonner(int fd, int dossier, const std::string &nom)
 {
     int cause = errno;
     close(fd);
-    unlink(nom.c_str());
+    unlinkat(dossier, nom.c_str(), 0);
     errno = cause;
     return -1;
 }
 
+// A name that nobody can guess, from the system's random source.
+static bool suffixe_aleatoire(std::string *suffixe)
+{
+    unsigned char alea[8];
+    size_t lu = 0;
+    while (lu < sizeof alea) {
+        ssize_t n = getrandom(alea + lu, sizeof alea - lu, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        lu += static_cast<size_t>(n);
+    }
+    static const char hexa[] = "0123456789abcdef";
+    suffixe->clear();
+    for (unsigned char o : alea) {
+        suffixe->push_back(hexa[o >> 4]);
+        suffixe->push_back(hexa[o & 15]);
+    }
+    return true;
+}
+
 // Creates a temporary file in `dossier`, named after the file it will become
 // and starting with a dot, so that no load ever takes it for a data file. It
-// is locked as long as it is open. A stale-temporary sweep may remove it
-// between its creation and its lock: it is then no longer at its name, and
-// another is made.
-static int creer_temporaire(const std::string &dossier, const std::string &prefixe, std::string *nom, mode_t mode)
+// is locked as long as it is open, where the file system has locks. A
+// stale-temporary sweep may remove it between its creation and its lock: it
+// is then no longer at its name, and another is made; so is one whose name
+// is taken.
+static int creer_temporaire(int dossier, const std::string &prefixe, std::string *nom, mode_t mode)
 {
-    static unsigned compteur = 0;
     for (int essai = 0; essai < 100; essai++) {
-        char suffixe[64];
-        snprintf(suffixe, sizeof suffixe, "%ld.%u", static_cast<long>(getpid()), compteur++);
-        *nom = dossier + "/" + prefixe + suffixe;
-        int fd = open(nom->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        std::string suffixe;
+        if (!suffixe_aleatoire(&suffixe))
+            return -1;
+        *nom = prefixe + suffixe;
+        int fd = openat(dossier, nom->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
             return -1;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && !verrou_non_pris_en_charge(errno)) {
+            if (errno != EWOULDBLOCK)
+                return abandonner(fd, dossier, *nom);
+            close(fd);
+            continue;
+        }
         struct stat ouvert, present;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (fstat(fd, &ouvert) == 0 && lstat(nom->c_str(), &present) == 0) {
-                if (meme_fichier(ouvert, present))
-                    return fd;
-            } else if (errno != ENOENT) {
-                return abandonner(fd, *nom);
-            }
-        } else if (errno != EWOULDBLOCK) {
-            return abandonner(fd, *nom);
+        if (fstat(fd, &ouvert) != 0)
+            return abandonner(fd, dossier, *nom);
+        if (fstatat(dossier, nom->c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (meme_fichier(ouvert, present))
+                return fd;
+        } else if (errno != ENOENT) {
+            return abandonner(fd, dossier, *nom);
         }
         close(fd);
     }
@@ -319,22 +469,30 @@ static int creer_temporaire(const std::string &dossier, const std::string &prefi
     return -1;
 }
 
-// Puts the finished temporary at `cible`. An exclusive create never replaces
+// Puts the finished temporary at `nom`. An exclusive create never replaces
 // a file that is there, whoever made it.
-static bool poser(const std::string &temporaire, const std::string &cible, bool exclusif)
+static bool poser(int dossier, const std::string &temporaire, const std::string &nom, bool exclusif)
 {
     if (!exclusif)
-        return rename(temporaire.c_str(), cible.c_str()) == 0;
-    if (renameat2(AT_FDCWD, temporaire.c_str(), AT_FDCWD, cible.c_str(), RENAME_NOREPLACE) == 0)
+        return renameat(dossier, temporaire.c_str(), dossier, nom.c_str()) == 0;
+    if (renameat2(dossier, temporaire.c_str(), dossier, nom.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
     // A file system without that rename: a hard link is made only where no
     // name is.
-    if (link(temporaire.c_str(), cible.c_str()) != 0)
+    if (linkat(dossier, temporaire.c_str(), dossier, nom.c_str(), 0) != 0)
         return false;
-    unlink(temporaire.c_str());
+    unlinkat(dossier, temporaire.c_str(), 0);
     return true;
+}
+
+// Syncing the folder makes a rename in it last over a crash.
+static void synchroniser_dossier(int dossier)
+{
+    Descripteur d(openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.fd >= 0)
+        fsync(d.fd);
 }
 
 static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif)
@@ -348,49 +506,45 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
     }
     // The save writes where an open for writing would: at the end of the
     // links, which stay.
-    std::string cible;
-    if (suivre_liens(chemin, &cible) != 0)
+    Emplacement e;
+    if (atteindre(chemin, &e) != 0)
         return -1;
+    const int dossier = e.dossier.fd;
+    const char *nom = e.nom.c_str();
     struct stat st;
-    bool existe = lstat(cible.c_str(), &st) == 0;
+    bool existe = fstatat(dossier, nom, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existe && errno != ENOENT)
         return -1;
     if (existe && exclusif) {
         errno = EEXIST;
         return -1;
     }
+    // A link here was put in since the walk: it is not followed.
+    if (existe && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
     if (existe && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return ECHEC_NON_ORDINAIRE;
     // A file the user could not open for writing is not replaced either.
-    if (existe && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, cible.c_str(), W_OK, AT_EACCESS) != 0)
+    if (existe && S_ISREG(st.st_mode) && faccessat(dossier, nom, W_OK, AT_EACCESS) != 0)
         return -1;
     Attributs a;
     if (!attributs_de(c, existe, st, mode, &a))
         return -1;
 
-    const std::string dossier = dossier_de(cible);
-    const std::string prefixe = "." + nom_de(cible) + ".tmp.";
+    const std::string prefixe = "." + e.nom + ".tmp.";
     retirer_abandonnes(dossier, prefixe);
     std::string temporaire;
     int fd = creer_temporaire(dossier, prefixe, &temporaire, a.connus ? (a.bits & 0600) : 0666);
     if (fd < 0)
         return -1;
     // The temporary is closed, and its lock let go, only once it is in place.
-    bool ok = appliquer(fd, a) && copier_contenu(fd, c) && fsync(fd) == 0 && poser(temporaire, cible, exclusif);
-    int cause = errno;
+    bool ok = appliquer(fd, a) && copier_contenu(fd, c) && fsync(fd) == 0 && poser(dossier, temporaire, e.nom, exclusif);
     if (!ok)
-        unlink(temporaire.c_str());
+        return abandonner(fd, dossier, temporaire);
     close(fd);
-    if (!ok) {
-        errno = cause;
-        return -1;
-    }
-    // The rename is done; syncing the folder makes it last over a crash.
-    int d = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        fsync(d);
-        close(d);
-    }
+    synchroniser_dossier(dossier);
     return 0;
 }
 

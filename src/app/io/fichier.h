@@ -21,9 +21,15 @@ const int MODE_HERITE = -1;
 // regular file nor a folder (a FIFO, a device, a socket).
 const int ECHEC_NON_ORDINAIRE = -2;
 
-// Replaces `chemin` by `taille` bytes in one step: a new temporary file in the
-// folder of the file itself (after its links) is written, synced and renamed
-// over it, keeping the replaced file's bits, owner and group where the system
+// Paths are walked one part at a time from the working folder, and a
+// symbolic link met on the way is followed only when it belongs to the user
+// running the program or to root; any other is a file that cannot be opened
+// (EACCES). What follows the walk is done in the folder it reached, held
+// open, never through the path again.
+
+// Replaces `chemin` by `taille` bytes in one step: a new temporary file, with
+// a random name, in the folder of the file itself (after its links) is
+// written, synced and renamed over it, keeping the replaced file's bits, owner and group where the system
 // allows. Returns 0; -1 with errno telling why, or ECHEC_NON_ORDINAIRE; the
 // former file is then intact and no temporary is left. A file the user may
 // not write is never replaced, nor one that its load could not read.
@@ -33,7 +39,7 @@ int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taill
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode);
 
 // Opens a file to load it: the links followed only when they may be (see
-// fichier.cpp), never blocking, a regular file only. The descriptor, or -1
+// above), never blocking, a regular file only. The descriptor, or -1
 // with errno, or ECHEC_NON_ORDINAIRE. Any failure but an absent file is
 // remembered, and refuses the saves of that path.
 int ouvrir_pour_charger(const char *chemin);
