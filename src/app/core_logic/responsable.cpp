@@ -15,7 +15,7 @@ const char CHEMIN_MDP[] = "donnee/mdp.txt";
 int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique)
 {
     FichierDonnees f;
-    if (!ouvrir_donnees(&f, CHEMIN_ARTICLES))
+    if (!ouvrir_donnees(&f, CHEMIN_ARTICLES, true))
         return 0;
     int n = 0;
     int ref;

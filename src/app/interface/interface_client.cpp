@@ -430,6 +430,8 @@ void global_client(void)
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrixUnitaire, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
     configurer_session_client(tNumClient, tLogClient, &budget, &volumeCoffre, &chargeMaximale, &numClient);
+    // The kitty as loaded: the quit writes what this run changed of it.
+    const float cagnotteChargee = tCagnotte[trouver_index_client(numClient, tNumClient, tLogClient)];
     // Every operation compares and subtracts the budget in single precision.
     float budgetSimple = static_cast<float>(budget);
 
@@ -466,7 +468,7 @@ void global_client(void)
         case 9:
             quitter_application(tPanier, tLogPanier, tRef, tPrixUnitaire, tQuantite, tCagnotte, numClient, tNumClient,
                                 tLogClient, budgetSimple, tSus);
-            if (sauvegarde_clients(tNumClient, tCagnotte, tSus, tLogClient) != 0)
+            if (enregistrer_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient) < 0)
                 erreur("Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n");
             sortie("Au revoir !\n");
             return;

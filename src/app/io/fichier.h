@@ -8,6 +8,7 @@
 #define BOUTIQUE_FICHIER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "lecteur.h"
@@ -45,9 +46,24 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
 int ouvrir_pour_charger(const char *chemin);
 // A read of a loaded file failed with `cause`: its saves are refused.
 void refuser_sauvegardes(const char *chemin, int cause);
+// Whether the saves of `chemin` are refused since its load.
+bool sauvegardes_refusees(const char *chemin);
 // The "fopen" line of a failed open or save, as returned by the functions
 // above (errno is read for -1).
 void signaler_fopen(const char *chemin, int resultat);
+
+// Two runs that save the same file: the one that saves takes the lock of the
+// folder holding the file (after its links), reads the file as it stands
+// and writes it, then lets the lock go. The descriptor that holds the lock,
+// or -1 where none could be had (a file system without locks, a folder that
+// cannot be read, a lock held too long by another): the save goes on
+// without it.
+int verrouiller_dossier_de(const char *chemin);
+void deverrouiller(int verrou);
+// A digest of the bytes of the open file `fd`, from its start.
+bool empreinte_descripteur(int fd, uint64_t *empreinte);
+// Whether `chemin` can be read and holds bytes of that digest.
+bool fichier_inchange(const char *chemin, uint64_t empreinte);
 
 // Reads a whole file; -1 with errno when it cannot be opened or read.
 int lire_fichier_entier(const char *chemin, std::string *contenu);
@@ -61,9 +77,10 @@ struct FichierDonnees {
     EtatChargement etat;
 };
 
-// Opens a data file for loading; false (after the "fopen" report) when it
-// cannot be read. A byte-order mark at its start is skipped.
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin);
+// Opens a data file for loading; false (after the "fopen" report, when
+// `signaler` is set) when it cannot be read. A byte-order mark at its start
+// is skipped.
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler);
 // Scans one record whose fields are given by `champs`, 'd' for an int and
 // 'f' for a float, into `entiers` and `reels` in that order. False at the end
 // of the file or at a record that cannot be read whole.
