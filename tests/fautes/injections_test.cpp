@@ -20,10 +20,13 @@ struct Appel {
 };
 
 // One save as the trace shows it: from the creation of its temporary file to
-// the close of the directory synced after the rename.
+// the close of the directory synced after the rename. The save of the client
+// register comes after a look at the file as it stands, under the lock of
+// its folder: from the walk to that folder to the walk of the save itself.
 struct Sauvegarde {
     std::string fichier; // name in donnee/, e.g. "client.txt"
     size_t debut, renommage, fin;
+    size_t verrou = 0, fin_verrou = 0; // an empty range when there is no lock
 };
 
 std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
@@ -63,6 +66,39 @@ int descripteur_rendu(const std::string &ligne)
     return egal == std::string::npos ? -1 : atoi(ligne.c_str() + egal + 2);
 }
 
+bool debut_de_marche(const Appel &a)
+{
+    return a.nom == "openat" && a.ligne.rfind("openat(AT_FDCWD, \".\", ", 0) == 0 &&
+           a.ligne.find("O_PATH") != std::string::npos;
+}
+
+// The lock taken between the end of the save before (`depuis`) and this one:
+// a flock of a folder opened by its walk.
+void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde *s)
+{
+    size_t marche = s->debut;
+    while (marche > depuis && !debut_de_marche(appels[marche]))
+        marche--;
+    for (size_t i = depuis; i < marche; i++) {
+        if (appels[i].nom != "flock")
+            continue;
+        const std::string fd = appels[i].ligne.substr(6, appels[i].ligne.find(',') - 6);
+        size_t ouverture = i;
+        while (ouverture > depuis && !(appels[ouverture].nom == "openat" &&
+                                       appels[ouverture].ligne.find("\".\", O_RDONLY") != std::string::npos &&
+                                       std::to_string(descripteur_rendu(appels[ouverture].ligne)) == fd))
+            ouverture--;
+        size_t verrou = ouverture;
+        while (verrou > depuis && !debut_de_marche(appels[verrou]))
+            verrou--;
+        if (debut_de_marche(appels[verrou])) {
+            s->verrou = verrou;
+            s->fin_verrou = marche;
+        }
+        return;
+    }
+}
+
 std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
 {
     std::vector<Sauvegarde> liste;
@@ -86,6 +122,7 @@ std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
         while (j < appels.size() && appels[j].ligne.rfind("close(" + std::to_string(dossier) + ")", 0) != 0)
             j++;
         s.fin = j;
+        trouver_verrou(appels, liste.empty() ? 0 : liste.back().fin, &s);
         if (s.fin < appels.size())
             liste.push_back(s);
     }
@@ -250,6 +287,40 @@ protected:
     std::vector<Sauvegarde> liste;
 };
 
+// A failure under the lock costs the save nothing: without the lock it goes
+// on, and a file it could not compare with its load is read again, by the
+// same load (which repeats what it says of a load that stopped early).
+void verifier_sans_effet(const Resultat &normal, const Resultat &r)
+{
+    EXPECT_EQ(normal.statut, r.statut);
+    EXPECT_EQ(normal.sortie, r.sortie);
+    const std::string arret = "Attention : lecture de donnee/client.txt";
+    size_t p = normal.erreur.find(arret);
+    if (r.erreur != normal.erreur && p != std::string::npos)
+        EXPECT_EQ(normal.erreur + normal.erreur.substr(p, normal.erreur.find('\n', p) + 1 - p), r.erreur);
+    else
+        EXPECT_EQ(normal.erreur, r.erreur);
+}
+
+TEST_P(Injection, ChaqueAppelSousLeVerrouEchoueSansEffet)
+{
+    for (const Sauvegarde &s : liste) {
+        if (s.fichier == "client.txt") {
+            EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde des clients sans verrou dans la trace";
+        }
+        for (size_t i = s.verrou; i < s.fin_verrou && !HasFailure(); i++) {
+            const Appel &a = appels[i];
+            if (appel_memoire(a))
+                continue;
+            const int err = erreur_pour(a.nom);
+            SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
+            const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
+            verifier_sans_effet(normal, r);
+            EXPECT_EQ(final_, inventaire(d.donnee()));
+        }
+    }
+}
+
 TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
 {
     for (const Sauvegarde &s : liste) {
@@ -283,9 +354,10 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
         size_t apres_fin = s.fin + 1;
         while (apres_fin < appels.size() && appel_memoire(appels[apres_fin]))
             apres_fin++;
-        for (size_t i = s.debut; i <= apres_fin && i < appels.size() && !HasFailure(); i++) {
+        for (size_t i = s.verrou < s.fin_verrou ? s.verrou : s.debut; i <= apres_fin && i < appels.size() && !HasFailure();
+             i++) {
             const Appel &a = appels[i];
-            if (appel_memoire(a))
+            if (appel_memoire(a) || (i >= s.fin_verrou && i < s.debut))
                 continue;
             SCOPED_TRACE(s.fichier + " : tuée en entrant dans " + a.ligne);
             const Resultat r = injecter(a, "signal=KILL");
