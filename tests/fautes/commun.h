@@ -76,6 +76,10 @@ extern const char CLIENT_QUITTE[]; // client 12, suspended, quits
 extern const char FIN_ARTICLES[];
 extern const char FIN_CLIENTS[];
 
+// A copy of `programme` in the scratch folder of `d` that other users may
+// run, whatever folder the build tree lies in; its path.
+std::string programme_pour_tous(const Dossier &d, const char *programme);
+
 // Whether strace can trace a child here; the reason when it cannot.
 bool strace_utilisable(std::string *raison);
 

@@ -252,23 +252,6 @@ std::vector<CasDroits> cas_droits()
     };
 }
 
-// A copy of the program where the other users can run it: the build tree
-// may lie in a private folder (a clone made in a mktemp -d folder), which
-// they could not cross. The scratch folder lets them cross it, no more.
-std::string programme_pour_tous(const Dossier &d, const char *programme)
-{
-    const fs::path copies = d.chemin() / "programmes";
-    fs::create_directories(copies);
-    fs::permissions(d.chemin(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    fs::permissions(copies, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    const fs::path copie = copies / fs::path(programme).filename();
-    fs::copy_file(programme, copie, fs::copy_options::overwrite_existing);
-    fs::permissions(copie, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    return copie.string();
-}
-
 class Droits : public testing::TestWithParam<CasDroits> {};
 
 TEST_P(Droits, CommeUneOuvertureLePermettrait)

@@ -1,0 +1,447 @@
+// Several runs at once on one shop folder. A run is held at its first menu,
+// where it has loaded its tables, on a pipe of the test, while others run to
+// their end; then it is resumed. A client's quit writes its own kitty and
+// leaves every other record as the file holds it; a manager's quit keeps its
+// register but takes the kitties from the file as it stands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "commun.h"
+
+namespace {
+
+// Two articles written as the manager's save writes them, so that its quit
+// leaves their bytes as they are. Kitty shares: a tenth of 5.00 for each
+// unit of 101, of 2.50 for each unit of 102.
+const char ARTICLES_SESSIONS[] = "\t 101\t  1.00\t 1.00\t 5.00\n\t 102\t  0.50\t 0.50\t 2.50\n";
+
+Inventaire boutique(const std::string &clients)
+{
+    return {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", clients}, {"mdp.txt", MDP}};
+}
+
+// One run: its input up to its first menu, then the rest.
+struct Role {
+    std::string debut, suite;
+};
+
+// A client who puts `quantite` units of `reference` in the basket and quits
+// without using the kitty; a suspended kitty gets no offer to answer.
+Role client(int numero, int reference, int quantite, bool suspendu = false)
+{
+    return {"2\n" + std::to_string(numero) + "\n0\n50\n20\n",
+            "3\n" + std::to_string(reference) + "\n" + std::to_string(quantite) + "\n9\n" + (suspendu ? "" : "0\n")};
+}
+
+// The manager's choices, then the quit.
+Role responsable(const std::string &choix) { return {"1\nsecret\n", choix + "12\n"}; }
+
+const char MENU[] = "Vous choisissez: ";
+
+// A run stopped at its first menu, its input a pipe held here. Both
+// interfaces load their tables before they write the menu, and the program
+// writes it before it waits for the choice.
+class Tenue {
+public:
+    Tenue(const Dossier &d, const Role &r, const Options &o) : suite(r.suite)
+    {
+        Lancement l = o;
+        l.dossier = d.travail();
+        pid = lancer_sur_tubes(o.programme, l, &tubes);
+        if (pid < 0 || write(tubes.entree, r.debut.data(), r.debut.size()) != static_cast<ssize_t>(r.debut.size()))
+            return;
+        char bloc[4096];
+        while (!prete()) {
+            ssize_t n = read(tubes.sortie, bloc, sizeof bloc);
+            if (n <= 0)
+                break;
+            sortie.append(bloc, static_cast<size_t>(n));
+        }
+    }
+    Tenue(const Tenue &) = delete;
+    Tenue &operator=(const Tenue &) = delete;
+    // A run left at its menu meets the end of its input and stops without
+    // saving.
+    ~Tenue()
+    {
+        if (pid < 0 || finie)
+            return;
+        for (int fd : {tubes.entree, tubes.sortie, tubes.erreur})
+            close(fd);
+        attendre_fin(pid);
+    }
+    bool prete() const { return sortie.find(MENU) != std::string::npos; }
+    const std::string &deja_ecrit() const { return sortie; }
+    // Gives the rest of the input and waits for the end; the output is the
+    // whole of it, menu included.
+    Resultat finir()
+    {
+        if (pid < 0 || finie)
+            return Resultat();
+        finie = true;
+        Resultat r = terminer(pid, tubes, suite);
+        r.sortie = sortie + r.sortie;
+        return r;
+    }
+
+private:
+    pid_t pid = -1;
+    Tubes tubes;
+    std::string suite, sortie;
+    bool finie = false;
+};
+
+// Plays `ordre` with the runs of `roles` in `d`: a capital starts that run
+// (a for the first role) and holds it at its menu, a small letter resumes it
+// to its end. What each run wrote, in the order of `roles`.
+std::vector<Resultat> jouer(const Dossier &d, const std::vector<Role> &roles, const std::string &ordre,
+                            const Options &o = Options())
+{
+    std::vector<std::unique_ptr<Tenue>> tenues(roles.size());
+    std::vector<Resultat> resultats(roles.size());
+    for (char etape : ordre) {
+        const unsigned char c = static_cast<unsigned char>(etape);
+        const size_t i = static_cast<size_t>(std::tolower(c) - 'a');
+        if (i >= roles.size()) {
+            ADD_FAILURE() << "étape sans rôle : " << etape;
+            break;
+        }
+        if (std::isupper(c)) {
+            tenues[i] = std::make_unique<Tenue>(d, roles[i], o);
+            if (!tenues[i]->prete()) {
+                ADD_FAILURE() << "l'exécution " << etape << " n'a pas atteint son menu :\n" << tenues[i]->deja_ecrit();
+                break;
+            }
+        } else if (tenues[i]) {
+            resultats[i] = tenues[i]->finir();
+        }
+    }
+    return resultats;
+}
+
+// What the run says alone on the files it loads: the others change nothing
+// of its dialogue.
+Resultat seule(const Inventaire &donnees, const Role &r)
+{
+    Dossier d;
+    d.installer(donnees);
+    return d.executer(r.debut + r.suite);
+}
+
+// A program that ends before it has read its whole input fails its test
+// instead of killing the test program.
+class EnMemeTemps : public testing::Test {
+protected:
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+};
+
+// ------------------------------------------------------------ interleavings
+
+struct CasEntrelace {
+    const char *nom;
+    const char *clients;              // donnee/client.txt before
+    std::vector<Role> roles;          // runs a, b, c...
+    const char *ordre;                // see jouer(); all runs start before any ends
+    const char *clients_apres;        // donnee/client.txt after the last run
+    std::vector<std::string> erreurs; // standard error of each run, whole
+};
+
+void PrintTo(const CasEntrelace &c, std::ostream *os) { *os << c.nom << " " << c.ordre; }
+
+const char DEUX[] = "12 10.00 0\n30 5.00 0\n";
+const char TROIS[] = "12 10.00 0\n20 3.50 1\n30 5.00 0\n";
+const char PLUS_AU_REGISTRE_12[] = "Le client 12 n'est plus au registre : sa cagnotte n'est pas enregistrée.\n";
+
+std::vector<CasEntrelace> cas_entrelaces()
+{
+    const Role client_12 = client(12, 101, 2);     // credits 1.00
+    const Role client_12_bis = client(12, 101, 4); // credits 2.00
+    const Role client_30 = client(30, 102, 4);     // credits 1.00
+    const Role ajoute_42 = responsable("8\n42\n");
+    const Role supprime_12 = responsable("10\n12\n0\n");
+    const Role supprime_30 = responsable("10\n30\n0\n");
+    const Role suspend_12 = responsable("9\n12\n0\n");
+    const Role suspend_30_ajoute_42 = responsable("9\n30\n0\n8\n42\n");
+    return {
+        // The manager's new client stays after the client's quit.
+        {"client_ajoute", DEUX, {client_12, ajoute_42}, "ABba", "12 11.00 0\n30 5.00 0\n42 0.00 0\n", {"", ""}},
+        {"client_ajoute", DEUX, {client_12, ajoute_42}, "BAba", "12 11.00 0\n30 5.00 0\n42 0.00 0\n", {"", ""}},
+        // A deletion and a suspension stay too; only the kitty of the
+        // session's record changes.
+        {"autre_client_supprime", DEUX, {client_12, supprime_30}, "ABba", "12 11.00 0\n", {"", ""}},
+        {"client_de_la_session_suspendu", DEUX, {client_12, suspend_12}, "ABba", "12 11.00 1\n30 5.00 0\n",
+         {"", ""}},
+        // Two clients: both credits, whichever quits first.
+        {"deux_clients", TROIS, {client_12, client_30}, "ABab", "12 11.00 0\n20 3.50 1\n30 6.00 0\n", {"", ""}},
+        {"deux_clients", TROIS, {client_12, client_30}, "ABba", "12 11.00 0\n20 3.50 1\n30 6.00 0\n", {"", ""}},
+        // One client in two sessions: the second adds its change to what the
+        // first saved.
+        {"meme_client_deux_fois", TROIS, {client_12, client_12_bis}, "ABab", "12 13.00 0\n20 3.50 1\n30 5.00 0\n",
+         {"", ""}},
+        {"meme_client_deux_fois", TROIS, {client_12, client_12_bis}, "ABba", "12 13.00 0\n20 3.50 1\n30 5.00 0\n",
+         {"", ""}},
+        // The manager, who loaded before the client's quit, keeps its
+        // suspension and its new client, and writes the kitty the client
+        // saved.
+        {"credit_garde_par_le_responsable", TROIS, {suspend_30_ajoute_42, client_12}, "ABba",
+         "12 11.00 0\n20 3.50 1\n30 5.00 1\n42 0.00 0\n", {"", ""}},
+        {"credit_garde_par_le_responsable", TROIS, {suspend_30_ajoute_42, client_12}, "BAba",
+         "12 11.00 0\n20 3.50 1\n30 5.00 1\n42 0.00 0\n", {"", ""}},
+        // A number written twice: the client's session credits its first
+        // record, and the manager's table takes each record's kitty in turn.
+        {"numero_en_double", "12 10.00 0\n12 4.00 1\n30 5.00 0\n", {ajoute_42, client_12}, "ABba",
+         "12 11.00 0\n12 4.00 1\n30 5.00 0\n42 0.00 0\n", {"", ""}},
+        // Three runs: the manager's quit between or before the clients'.
+        {"deux_clients_et_le_responsable", TROIS, {client_12, client_30, ajoute_42}, "ABCacb",
+         "12 11.00 0\n20 3.50 1\n30 6.00 0\n42 0.00 0\n", {"", "", ""}},
+        {"deux_clients_et_le_responsable", TROIS, {client_12, client_30, ajoute_42}, "ABCcab",
+         "12 11.00 0\n20 3.50 1\n30 6.00 0\n42 0.00 0\n", {"", "", ""}},
+        // A client the manager deleted meanwhile: the deletion stays, and the
+        // session says that its kitty is lost.
+        {"client_supprime", DEUX, {client_12, supprime_12}, "ABba", "30 5.00 0\n", {PLUS_AU_REGISTRE_12, ""}},
+        {"client_supprime", DEUX, {client_12, supprime_12}, "BAba", "30 5.00 0\n", {PLUS_AU_REGISTRE_12, ""}},
+    };
+}
+
+class Entrelacement : public EnMemeTemps, public testing::WithParamInterface<CasEntrelace> {};
+
+TEST_P(Entrelacement, ChaqueQuitteGardeCeQueLesAutresOntEnregistre)
+{
+    const CasEntrelace &c = GetParam();
+    ASSERT_EQ(c.roles.size(), c.erreurs.size());
+    Dossier d;
+    d.installer(boutique(c.clients));
+    const std::vector<Resultat> r = jouer(d, c.roles, c.ordre);
+    for (size_t i = 0; i < c.roles.size(); i++) {
+        SCOPED_TRACE(std::string("exécution ") + static_cast<char>('a' + i));
+        EXPECT_EQ(0, r[i].statut);
+        EXPECT_EQ(c.erreurs[i], r[i].erreur);
+        // Every run loaded the files as they were before: it says what it
+        // says alone on them.
+        EXPECT_EQ(seule(boutique(c.clients), c.roles[i]).sortie, r[i].sortie);
+    }
+    EXPECT_EQ(boutique(c.clients_apres), inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordres, Entrelacement, testing::ValuesIn(cas_entrelaces()),
+                         [](const testing::TestParamInfo<CasEntrelace> &i) {
+                             return std::string(i.param.nom) + "_" + i.param.ordre;
+                         });
+
+// ------------------------------------------------ a file changed meanwhile
+
+const uid_t USAGER = 65534;
+
+// What happens to client.txt while a client's session waits at its menu: its
+// quit reads the file as it stands, by the rules of a load.
+struct CasChange {
+    const char *nom;
+    std::function<void(const fs::path &fichier)> changer;
+    std::string erreur;       // standard error of the run, whole
+    Inventaire apres;         // donnee/ after the quit
+    mode_t mode;              // of client.txt after the quit
+};
+
+void PrintTo(const CasChange &c, std::ostream *os) { *os << c.nom; }
+
+const char ARRETE[] = "12 10.00 0\n30 x 0\n7 1 1\n";
+
+const CasChange cas_changes[] = {
+    // Write-only: the file can be replaced but not read. It stays.
+    {"illisible", [](const fs::path &f) { ASSERT_EQ(0, chmod(f.c_str(), 0200)) << f; },
+     std::string("fopen: Permission denied\n") + FIN_CLIENTS,
+     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, 0200},
+    // A record that cannot be read stops the load: the file is copied whole
+    // to its backup, and the records read are written with the credit.
+    {"lecture_arretee", [](const fs::path &f) { ecrire(f, ARRETE); },
+     "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
+     "donnee/client.txt.bak\n",
+     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 11.00 0\n"}, {"client.txt.bak", ARRETE}}, 0644},
+};
+
+class ChangeEntreTemps : public EnMemeTemps, public testing::WithParamInterface<CasChange> {};
+
+TEST_P(ChangeEntreTemps, LuCommeAuChargement)
+{
+    const CasChange &c = GetParam();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}});
+    const fs::path fichier = d.donnee() / "client.txt";
+    ASSERT_EQ(0, chmod(fichier.c_str(), 0644));
+    // Root reads any file: the run is then another user's, who owns the
+    // folder and its files.
+    Options o;
+    std::string programme;
+    if (geteuid() == 0) {
+        programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+        o.programme = programme.c_str();
+        o.uid = USAGER;
+        o.gid = USAGER;
+        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "articles.txt", fichier})
+            ASSERT_EQ(0, chown(p.c_str(), USAGER, USAGER)) << p;
+    }
+    const Role r = client(12, 101, 2);
+    Tenue tenue(d, r, o);
+    ASSERT_TRUE(tenue.prete()) << tenue.deja_ecrit();
+    c.changer(fichier);
+    if (HasFatalFailure())
+        return;
+    const Resultat fin = tenue.finir();
+    EXPECT_EQ(0, fin.statut);
+    EXPECT_EQ(c.erreur, fin.erreur);
+    EXPECT_EQ(seule(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, r).sortie, fin.sortie);
+    struct stat st = {};
+    ASSERT_EQ(0, stat(fichier.c_str(), &st));
+    EXPECT_EQ(c.mode, st.st_mode & 07777);
+    // So that the test reads it when it is not root.
+    ASSERT_EQ(0, chmod(fichier.c_str(), (st.st_mode & 07777) | S_IRUSR));
+    EXPECT_EQ(c.apres, inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fichier, ChangeEntreTemps, testing::ValuesIn(cas_changes),
+                         [](const testing::TestParamInfo<CasChange> &i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------- many rounds
+
+// The regulars of the rounds, in the order of the file, with their kitties
+// at the start in cents; 20 is suspended.
+struct Habitue {
+    int numero;
+    int suspendu;
+    long centimes;
+};
+const Habitue habitues[] = {{12, 0, 1000}, {20, 1, 350}, {30, 0, 500}, {44, 0, 0}};
+const size_t NB_HABITUES = sizeof habitues / sizeof habitues[0];
+
+std::string registre(const std::vector<long> &centimes)
+{
+    std::string texte;
+    char ligne[64];
+    for (size_t i = 0; i < NB_HABITUES; i++) {
+        snprintf(ligne, sizeof ligne, "%d %ld.%02ld %d\n", habitues[i].numero, centimes[i] / 100, centimes[i] % 100,
+                 habitues[i].suspendu);
+        texte += ligne;
+    }
+    return texte;
+}
+
+std::vector<long> centimes_de_depart()
+{
+    std::vector<long> c;
+    for (const Habitue &h : habitues)
+        c.push_back(h.centimes);
+    return c;
+}
+
+// The seed of the draws: BOUTIQUE_GRAINE when it is set, to play a failing
+// draw again, else a fixed one.
+unsigned graine_des_tirages()
+{
+    const char *g = getenv("BOUTIQUE_GRAINE");
+    const unsigned graine = g ? static_cast<unsigned>(strtoul(g, nullptr, 10)) : 2026u;
+    printf("graine des tirages : %u\n", graine);
+    return graine;
+}
+
+// An order for jouer() where each run starts before it ends, and the first
+// two both start before any ends.
+std::string ordre_tire(size_t n, std::mt19937 &tirage)
+{
+    std::string a_lancer, en_cours, ordre;
+    for (size_t i = 0; i < n; i++)
+        a_lancer += static_cast<char>('A' + i);
+    std::shuffle(a_lancer.begin(), a_lancer.end(), tirage);
+    while (!a_lancer.empty() || !en_cours.empty()) {
+        if (!a_lancer.empty() && (ordre.size() < 2 || en_cours.empty() || tirage() % 2)) {
+            en_cours += a_lancer.back();
+            ordre += a_lancer.back();
+            a_lancer.pop_back();
+        } else {
+            const size_t k = tirage() % en_cours.size();
+            ordre += static_cast<char>(std::tolower(static_cast<unsigned char>(en_cours[k])));
+            en_cours.erase(k, 1);
+        }
+    }
+    return ordre;
+}
+
+// Rounds of two to four sessions of different regulars, started and ended in
+// a drawn order over one folder: after each round every kitty is its start
+// plus the credits of all its sessions.
+TEST_F(EnMemeTemps, ClientsDansUnOrdreTire)
+{
+    const unsigned graine = graine_des_tirages();
+    SCOPED_TRACE("graine " + std::to_string(graine));
+    std::mt19937 tirage(graine);
+    std::vector<long> centimes = centimes_de_depart();
+    Dossier d;
+    d.installer(boutique(registre(centimes)));
+    for (int tour = 0; tour < 30; tour++) {
+        std::vector<size_t> qui(NB_HABITUES);
+        for (size_t i = 0; i < NB_HABITUES; i++)
+            qui[i] = i;
+        std::shuffle(qui.begin(), qui.end(), tirage);
+        qui.resize(2 + tirage() % 3);
+        std::vector<Role> roles;
+        std::vector<long> credits;
+        for (size_t h : qui) {
+            const bool a_101 = tirage() % 2 == 0;
+            const int quantite = 1 + static_cast<int>(tirage() % 4);
+            roles.push_back(client(habitues[h].numero, a_101 ? 101 : 102, quantite, habitues[h].suspendu == 1));
+            credits.push_back(quantite * (a_101 ? 50 : 25));
+        }
+        const std::string ordre = ordre_tire(roles.size(), tirage);
+        SCOPED_TRACE("tour " + std::to_string(tour) + ", ordre " + ordre);
+        const std::vector<Resultat> r = jouer(d, roles, ordre);
+        for (size_t i = 0; i < roles.size(); i++) {
+            EXPECT_EQ(0, r[i].statut) << "exécution " << static_cast<char>('a' + i);
+            EXPECT_EQ("", r[i].erreur) << "exécution " << static_cast<char>('a' + i);
+            centimes[qui[i]] += credits[i];
+        }
+        ASSERT_EQ(boutique(registre(centimes)), inventaire(d.donnee()));
+    }
+}
+
+// All the regulars held at their menus, then resumed at the same moment:
+// their saves meet in an order that nobody chooses, and none is lost.
+TEST_F(EnMemeTemps, ClientsRelachesEnsemble)
+{
+    std::vector<long> centimes = centimes_de_depart();
+    Dossier d;
+    d.installer(boutique(registre(centimes)));
+    for (int tour = 0; tour < 10; tour++) {
+        SCOPED_TRACE("tour " + std::to_string(tour));
+        std::vector<std::unique_ptr<Tenue>> tenues;
+        for (size_t i = 0; i < NB_HABITUES; i++) {
+            const int quantite = static_cast<int>(i) + 1; // credits 0.50 × quantite
+            tenues.push_back(std::make_unique<Tenue>(
+                d, client(habitues[i].numero, 101, quantite, habitues[i].suspendu == 1), Options()));
+            ASSERT_TRUE(tenues.back()->prete()) << tenues.back()->deja_ecrit();
+        }
+        std::vector<Resultat> r(NB_HABITUES);
+        std::vector<std::thread> fils;
+        for (size_t i = 0; i < NB_HABITUES; i++)
+            fils.emplace_back([&, i] { r[i] = tenues[i]->finir(); });
+        for (std::thread &f : fils)
+            f.join();
+        for (size_t i = 0; i < NB_HABITUES; i++) {
+            EXPECT_EQ(0, r[i].statut) << "exécution " << i;
+            EXPECT_EQ("", r[i].erreur) << "exécution " << i;
+            centimes[i] += 50 * static_cast<long>(i + 1);
+        }
+        ASSERT_EQ(boutique(registre(centimes)), inventaire(d.donnee()));
+    }
+}
+
+} // namespace
