@@ -19,10 +19,37 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/responsable.h"
 #include "app/io/console.h"
-#include "app/io/fichier.h"
+#include "app/io/disque.h"
 #include "main.h"
 
 namespace {
+
+// Reads a whole file; -1 with errno when it cannot be opened or read.
+int lire_fichier_entier(const char *chemin, std::string *contenu)
+{
+    contenu->clear();
+    int fd = open(chemin, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char bloc[65536];
+    for (;;) {
+        ssize_t n = read(fd, bloc, sizeof bloc);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int cause = errno;
+            close(fd);
+            contenu->clear();
+            errno = cause;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        contenu->append(bloc, static_cast<size_t>(n));
+    }
+    close(fd);
+    return 0;
+}
 
 const int NB_FICHIERS = 3;
 const char *const ENTETES[NB_FICHIERS] = {"=articles", "=client", "=mdp"};

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/io/fichier.h"
+#include "app/io/disque.h"
 #include "outils/dossier_jetable.h"
 #include "outils/fichiers_et_tubes.h"
 

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "../io/console.h"
-#include "../io/fichier.h"
+#include "../io/chargement.h"
+#include "../io/disque.h"
+#include "../io/sortie.h"
 
 const char CHEMIN_CLIENTS[] = "donnee/client.txt";
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "../io/console.h"
-#include "../io/fichier.h"
+#include "../io/chargement.h"
+#include "../io/disque.h"
+#include "../io/sortie.h"
+// Each change of a table first calls its screen, which reads and checks the
+// values (affichAjoutArticle ...): the logic includes the screens by design.
 #include "../interface/interface_resp.h"
 
 const char CHEMIN_ARTICLES[] = "donnee/articles.txt";

@@ -44,7 +44,7 @@ static bool budget_valide(double v)
     return simple > 0 && std::isfinite(simple);
 }
 
-// Step 1 of the set-up: a number that is read but not in the register does
+// The client's number: a number that is read but not in the register does
 // not discard its line, so the next number on it is the next try.
 static int demander_numero_client(const int tNumClient[], int tLogClient)
 {

@@ -38,11 +38,6 @@ void console_entree_memoire(const char *octets, size_t taille)
     lecteur_sur_memoire(&entree, octets, taille);
 }
 
-int console_fd_entree(void)
-{
-    return entree.fd;
-}
-
 void console_fermer(void)
 {
     console_vider();

@@ -25,7 +25,6 @@ bool console_flux_standard(void);
 // `console_entree_memoire` replaces the input by bytes in memory (tests).
 void console_ouvrir(int fd_entree, int fd_sortie, int fd_erreur);
 void console_entree_memoire(const char *octets, size_t taille);
-int console_fd_entree(void);
 void console_fermer(void);
 
 // Prompt reads: true for a value, false for a token of another kind; at the

@@ -1,7 +1,6 @@
-#include "fichier.h"
+#include "disque.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,14 +58,6 @@ void refuser_sauvegardes(const char *chemin, int cause)
 bool sauvegardes_refusees(const char *chemin)
 {
     return refus_pour(chemin) != 0;
-}
-
-void signaler_fopen(const char *chemin, int resultat)
-{
-    if (resultat == ECHEC_NON_ORDINAIRE)
-        erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin);
-    else
-        erreur("fopen: %s\n", strerror(errno));
 }
 
 // ------------------------------------------------------------------ paths
@@ -564,32 +555,6 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
     return remplacer(chemin, Contenu{octets, taille, -1}, mode, true);
 }
 
-int lire_fichier_entier(const char *chemin, std::string *contenu)
-{
-    contenu->clear();
-    int fd = open(chemin, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    char bloc[65536];
-    for (;;) {
-        ssize_t n = read(fd, bloc, sizeof bloc);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int cause = errno;
-            close(fd);
-            contenu->clear();
-            errno = cause;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        contenu->append(bloc, static_cast<size_t>(n));
-    }
-    close(fd);
-    return 0;
-}
-
 // ------------------------------------------------------------ shared saves
 
 bool empreinte_descripteur(int fd, uint64_t *empreinte)
@@ -652,75 +617,7 @@ void deverrouiller(int verrou)
         close(verrou);
 }
 
-// ------------------------------------------------------------ record loader
-
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler)
+int copier_fichier(const char *copie, int fd)
 {
-    f->chemin = chemin;
-    f->etat = CHARGEMENT_EN_COURS;
-    f->fd = ouvrir_pour_charger(chemin);
-    if (f->fd < 0) {
-        if (signaler)
-            signaler_fopen(chemin, f->fd);
-        f->fd = -1;
-        return false;
-    }
-    // A byte-order mark that some editors write is not data.
-    char debut[3];
-    if (pread(f->fd, debut, sizeof debut, 0) == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0)
-        lseek(f->fd, 3, SEEK_SET);
-    lecteur_sur_fd(&f->lecteur, f->fd, nullptr);
-    return true;
-}
-
-bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels)
-{
-    if (!lecteur_sauter_blancs(&f->lecteur)) {
-        f->etat = CHARGEMENT_COMPLET;
-        return false;
-    }
-    for (const char *c = champs; *c; c++) {
-        Lecture r = *c == 'd' ? lecteur_entier(&f->lecteur, entiers++) : lecteur_flottant(&f->lecteur, reels++);
-        if (r != LECTURE_OK) {
-            f->etat = CHARGEMENT_ARRETE;
-            return false;
-        }
-    }
-    return true;
-}
-
-void signaler_plein(FichierDonnees *f)
-{
-    erreur("Tableau plein");
-    f->etat = CHARGEMENT_PLEIN;
-}
-
-int fermer_donnees(FichierDonnees *f, int n)
-{
-    int garde = n;
-    if (f->lecteur.erreur != 0) {
-        // The file could not be read whole: nothing of it is kept.
-        erreur("fopen: %s\n", strerror(f->lecteur.erreur));
-        refuser_sauvegardes(f->chemin, f->lecteur.erreur);
-        garde = 0;
-    } else {
-        if (f->etat == CHARGEMENT_PLEIN)
-            erreur("\n");
-        if (f->etat == CHARGEMENT_ARRETE || f->etat == CHARGEMENT_PLEIN) {
-            // The copy is read from the file itself, as it stands; when it
-            // fails, the records past the stop exist in the file only, which
-            // the saves of this run then leave as it is.
-            std::string copie = std::string(f->chemin) + ".bak";
-            int r = remplacer(copie.c_str(), Contenu{nullptr, 0, f->fd}, MODE_HERITE, false);
-            if (r != 0)
-                refuser_sauvegardes(f->chemin, r == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : errno);
-            erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", f->chemin, n,
-                   r == 0 ? "fichier complet copié dans" : "la copie dans", copie.c_str(), r == 0 ? "" : " a échoué");
-        }
-    }
-    close(f->fd);
-    f->fd = -1;
-    lecteur_sur_memoire(&f->lecteur, "", 0);
-    f->lecteur.tampon.shrink_to_fit();
-    return garde;
+    return remplacer(copie, Contenu{nullptr, 0, fd}, MODE_HERITE, false);
 }

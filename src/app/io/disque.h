@@ -1,18 +1,17 @@
-// Data files on disk: the guarded open of a file to load, atomic saves and
-// the record loader shared by the article file and the client file.
+// Files on disk as users keep them: the guarded open of a file to load,
+// atomic saves, backup copies, the exclusive create, and the lock of two
+// runs that save the same file.
 //
 // A load remembers what it met: a file that exists but could not be read
 // (or whose partial load could not be copied to its backup) is never
 // replaced by a save of the same run, which fails with the load's cause.
-#ifndef BOUTIQUE_FICHIER_H
-#define BOUTIQUE_FICHIER_H
+#ifndef BOUTIQUE_DISQUE_H
+#define BOUTIQUE_DISQUE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "lecteur.h"
-#include "sortie.h"
 
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
 // replaced, or those of a plain create when there is none.
@@ -48,9 +47,6 @@ int ouvrir_pour_charger(const char *chemin);
 void refuser_sauvegardes(const char *chemin, int cause);
 // Whether the saves of `chemin` are refused since its load.
 bool sauvegardes_refusees(const char *chemin);
-// The "fopen" line of a failed open or save, as returned by the functions
-// above (errno is read for -1).
-void signaler_fopen(const char *chemin, int resultat);
 
 // Two runs that save the same file: the one that saves takes the lock of the
 // folder holding the file (after its links), reads the file as it stands
@@ -65,31 +61,8 @@ bool empreinte_descripteur(int fd, uint64_t *empreinte);
 // Whether `chemin` can be read and holds bytes of that digest.
 bool fichier_inchange(const char *chemin, uint64_t empreinte);
 
-// Reads a whole file; -1 with errno when it cannot be opened or read.
-int lire_fichier_entier(const char *chemin, std::string *contenu);
-
-// A data file being loaded record by record, read as it goes.
-enum EtatChargement { CHARGEMENT_EN_COURS, CHARGEMENT_COMPLET, CHARGEMENT_ARRETE, CHARGEMENT_PLEIN };
-struct FichierDonnees {
-    const char *chemin;
-    int fd;
-    Lecteur lecteur;
-    EtatChargement etat;
-};
-
-// Opens a data file for loading; false (after the "fopen" report, when
-// `signaler` is set) when it cannot be read. A byte-order mark at its start
-// is skipped.
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler);
-// Scans one record whose fields are given by `champs`, 'd' for an int and
-// 'f' for a float, into `entiers` and `reels` in that order. False at the end
-// of the file or at a record that cannot be read whole.
-bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels);
-// A record was read while the table was full.
-void signaler_plein(FichierDonnees *f);
-// Ends the load of `n` records and returns how many are kept: `n`, or 0 when
-// a read failed. A load that stopped before the end of the file copies the
-// file to its backup and says so.
-int fermer_donnees(FichierDonnees *f, int n);
+// Puts in `copie` the whole of the open file `fd`, with its bits, owner and
+// group, as a save does. Returns as ecrire_fichier_atomique.
+int copier_fichier(const char *copie, int fd);
 
 #endif

@@ -1,0 +1,88 @@
+#include "chargement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "disque.h"
+#include "sortie.h"
+
+void signaler_fopen(const char *chemin, int resultat)
+{
+    if (resultat == ECHEC_NON_ORDINAIRE)
+        erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin);
+    else
+        erreur("fopen: %s\n", strerror(errno));
+}
+
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler)
+{
+    f->chemin = chemin;
+    f->etat = CHARGEMENT_EN_COURS;
+    f->fd = ouvrir_pour_charger(chemin);
+    if (f->fd < 0) {
+        if (signaler)
+            signaler_fopen(chemin, f->fd);
+        f->fd = -1;
+        return false;
+    }
+    // A byte-order mark that some editors write is not data.
+    char debut[3];
+    if (pread(f->fd, debut, sizeof debut, 0) == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0)
+        lseek(f->fd, 3, SEEK_SET);
+    lecteur_sur_fd(&f->lecteur, f->fd, nullptr);
+    return true;
+}
+
+bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels)
+{
+    if (!lecteur_sauter_blancs(&f->lecteur)) {
+        f->etat = CHARGEMENT_COMPLET;
+        return false;
+    }
+    for (const char *c = champs; *c; c++) {
+        Lecture r = *c == 'd' ? lecteur_entier(&f->lecteur, entiers++) : lecteur_flottant(&f->lecteur, reels++);
+        if (r != LECTURE_OK) {
+            f->etat = CHARGEMENT_ARRETE;
+            return false;
+        }
+    }
+    return true;
+}
+
+void signaler_plein(FichierDonnees *f)
+{
+    erreur("Tableau plein");
+    f->etat = CHARGEMENT_PLEIN;
+}
+
+int fermer_donnees(FichierDonnees *f, int n)
+{
+    int garde = n;
+    if (f->lecteur.erreur != 0) {
+        // The file could not be read whole: nothing of it is kept.
+        erreur("fopen: %s\n", strerror(f->lecteur.erreur));
+        refuser_sauvegardes(f->chemin, f->lecteur.erreur);
+        garde = 0;
+    } else {
+        if (f->etat == CHARGEMENT_PLEIN)
+            erreur("\n");
+        if (f->etat == CHARGEMENT_ARRETE || f->etat == CHARGEMENT_PLEIN) {
+            // The copy is read from the file itself, as it stands; when it
+            // fails, the records past the stop exist in the file only, which
+            // the saves of this run then leave as it is.
+            std::string copie = std::string(f->chemin) + ".bak";
+            int r = copier_fichier(copie.c_str(), f->fd);
+            if (r != 0)
+                refuser_sauvegardes(f->chemin, r == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : errno);
+            erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", f->chemin, n,
+                   r == 0 ? "fichier complet copié dans" : "la copie dans", copie.c_str(), r == 0 ? "" : " a échoué");
+        }
+    }
+    close(f->fd);
+    f->fd = -1;
+    lecteur_sur_memoire(&f->lecteur, "", 0);
+    f->lecteur.tampon.shrink_to_fit();
+    return garde;
+}

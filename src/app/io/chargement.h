@@ -1,0 +1,36 @@
+// The record loader of the article file and the client file, and what it
+// says of a file it cannot read whole.
+#ifndef BOUTIQUE_CHARGEMENT_H
+#define BOUTIQUE_CHARGEMENT_H
+
+#include "lecteur.h"
+
+// The "fopen" line of a failed open or save, as the functions of disque.h
+// return it (errno is read for -1).
+void signaler_fopen(const char *chemin, int resultat);
+
+// A data file being loaded record by record, read as it goes.
+enum EtatChargement { CHARGEMENT_EN_COURS, CHARGEMENT_COMPLET, CHARGEMENT_ARRETE, CHARGEMENT_PLEIN };
+struct FichierDonnees {
+    const char *chemin;
+    int fd;
+    Lecteur lecteur;
+    EtatChargement etat;
+};
+
+// Opens a data file for loading; false (after the "fopen" report, when
+// `signaler` is set) when it cannot be read. A byte-order mark at its start
+// is skipped.
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler);
+// Scans one record whose fields are given by `champs`, 'd' for an int and
+// 'f' for a float, into `entiers` and `reels` in that order. False at the end
+// of the file or at a record that cannot be read whole.
+bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels);
+// A record was read while the table was full.
+void signaler_plein(FichierDonnees *f);
+// Ends the load of `n` records and returns how many are kept: `n`, or 0 when
+// a read failed. A load that stopped before the end of the file copies the
+// file to its backup and says so.
+int fermer_donnees(FichierDonnees *f, int n);
+
+#endif
