@@ -282,7 +282,8 @@ struct Attributs {
     gid_t gid;
 };
 
-static bool ecrire_tout(int fd, const char *octets, size_t taille)
+// Writes every byte, or says that it could not: false with errno.
+static bool ecrire_ou_echouer(int fd, const char *octets, size_t taille)
 {
     while (taille > 0) {
         ssize_t n = write(fd, octets, taille);
@@ -303,7 +304,7 @@ static bool ecrire_tout(int fd, const char *octets, size_t taille)
 static bool copier_contenu(int fd, const Contenu &c)
 {
     if (c.fd < 0)
-        return ecrire_tout(fd, c.octets, c.taille);
+        return ecrire_ou_echouer(fd, c.octets, c.taille);
     if (lseek(c.fd, 0, SEEK_SET) != 0)
         return false;
     char bloc[65536];
@@ -315,7 +316,7 @@ static bool copier_contenu(int fd, const Contenu &c)
             return false;
         if (n == 0)
             return true;
-        if (!ecrire_tout(fd, bloc, static_cast<size_t>(n)))
+        if (!ecrire_ou_echouer(fd, bloc, static_cast<size_t>(n)))
             return false;
     }
 }
