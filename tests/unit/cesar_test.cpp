@@ -11,6 +11,7 @@
 #include "app/core_logic/responsable.h"
 #include "outils/dossier_jetable.h"
 #include "outils/fichiers_et_tubes.h"
+#include "outils/noms.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,9 @@ const CasCesar cas_cesar[] = {
     {"\xc3\x89t\xc3\xa9", -30, "\xc3\x89V\xc3\xa9"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Cesar, testing::ValuesIn(cas_cesar));
+INSTANTIATE_TEST_SUITE_P(Table, Cesar, testing::ValuesIn(cas_cesar), [](const testing::TestParamInfo<CasCesar> &i) {
+    return nom_de_ligne({i.param.mot, std::to_string(i.param.decalage)});
+});
 
 // Each test runs in a fresh working directory holding an empty donnee/.
 class DossierMdp : public testing::Test {
@@ -109,7 +112,10 @@ const CasDecodage cas_decodage[] = {
     {"abcdefghijklmnopqrstu 0", "abcdefghijklmnopqrstu", -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Decodage, testing::ValuesIn(cas_decodage));
+INSTANTIATE_TEST_SUITE_P(Table, Decodage, testing::ValuesIn(cas_decodage),
+                         [](const testing::TestParamInfo<CasDecodage> &i) {
+                             return nom_de_ligne({i.param.fichier ? i.param.fichier : "sans_fichier", i.param.mot});
+                         });
 
 TEST_F(DossierMdp, SauvegardeEcritLeChiffreEtLeDecalagePourLeProprietaireSeul)
 {

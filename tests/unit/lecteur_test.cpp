@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/io/lecteur.h"
+#include "outils/noms.h"
 
 namespace {
 
@@ -88,7 +89,10 @@ const CasLecture cas_lecture[] = {
     {"\n\n", 's', LECTURE_FIN, 0, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Jetons, LectureJeton, testing::ValuesIn(cas_lecture));
+INSTANTIATE_TEST_SUITE_P(Jetons, LectureJeton, testing::ValuesIn(cas_lecture),
+                         [](const testing::TestParamInfo<CasLecture> &i) {
+                             return nom_de_ligne({std::string(1, i.param.genre), i.param.entree});
+                         });
 
 TEST(LectureMot, GardeLesOctetsNulsEtNeDepassePasLaCapacite)
 {
