@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <langinfo.h>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include "outils/execution.h"
 #include "outils/fichiers_et_tubes.h"
 #include "outils/inventaire.h"
+#include "outils/locale.h"
 
 namespace fs = std::filesystem;
 
@@ -45,43 +45,32 @@ struct Conditions {
     std::vector<std::string> arguments; // the command line after the program name
 };
 
-Conditions lire_conditions(const fs::path &cas)
+// The conditions of a case; a word that is not one, or a limit that is not a
+// number, is said in `erreur`: a typo must not drop a condition unseen.
+Conditions lire_conditions(const fs::path &cas, std::string *erreur)
 {
     Conditions c;
     std::istringstream lignes(lire(cas / "conditions"));
     std::string mot;
     while (lignes >> mot)
-        if (mot == "limite_fichier")
-            lignes >> c.limite_fichier;
-        else if (mot == "langue_francaise")
+        if (mot == "limite_fichier") {
+            if (!(lignes >> c.limite_fichier) || c.limite_fichier < 0) {
+                *erreur = "limite_fichier sans nombre d'octets";
+                return c;
+            }
+        } else if (mot == "langue_francaise") {
             c.langue = Langue::francaise;
-        else if (mot == "sans_donnee")
+        } else if (mot == "sans_donnee") {
             c.sans_donnee = true;
+        } else {
+            *erreur = "condition inconnue : " + mot;
+            return c;
+        }
     std::istringstream arguments(lire(cas / "arguments"));
     std::string argument;
     while (std::getline(arguments, argument))
         c.arguments.push_back(argument);
     return c;
-}
-
-// An installed French locale whose decimal separator is a comma, or "" when
-// this system has none.
-const std::string &locale_francaise()
-{
-    static const std::string nom = [] {
-        for (const char *candidat : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_BE.UTF-8", "fr_CA.UTF-8", "fr_LU.UTF-8",
-                                     "fr_FR", "fr_FR@euro"}) {
-            locale_t l = newlocale(LC_ALL_MASK, candidat, nullptr);
-            if (!l)
-                continue;
-            const bool virgule = std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0;
-            freelocale(l);
-            if (virgule)
-                return std::string(candidat);
-        }
-        return std::string();
-    }();
-    return nom;
 }
 
 // Whether the C library has the French texts of its error messages.
@@ -173,7 +162,9 @@ protected:
 void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombres_francais)
 {
     const fs::path cas = fs::path(DOSSIER_CAS) / nom_du_cas;
-    Conditions conditions = lire_conditions(cas);
+    std::string erreur_conditions;
+    Conditions conditions = lire_conditions(cas, &erreur_conditions);
+    ASSERT_EQ("", erreur_conditions) << "dans " << (cas / "conditions");
     if ((nombres_francais || conditions.langue == Langue::francaise) && locale_francaise().empty())
         GTEST_SKIP() << "aucune locale française installée : cas sauté";
     if (conditions.langue == Langue::francaise && !messages_systeme_francais())

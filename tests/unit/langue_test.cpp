@@ -7,29 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <string>
 
 #include "langue.h"
+#include "outils/locale.h"
 
 namespace {
-
-// An installed French UTF-8 locale with a decimal comma, or "" where there is
-// none.
-std::string locale_francaise()
-{
-    for (const char *nom : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_BE.UTF-8", "fr_CA.UTF-8", "fr_LU.UTF-8"}) {
-        locale_t l = newlocale(LC_ALL_MASK, nom, nullptr);
-        if (!l)
-            continue;
-        const bool virgule = std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0 &&
-                             std::strcmp(nl_langinfo_l(CODESET, l), "UTF-8") == 0;
-        freelocale(l);
-        if (virgule)
-            return nom;
-    }
-    return "";
-}
 
 TEST(Langue, MessagesDuSystemeEnFrancaisNombresAvecUnPoint)
 {
