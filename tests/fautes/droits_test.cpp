@@ -34,8 +34,6 @@ void en_tant_que(const Utilisateur &u, Lancement *l)
 
 const Utilisateur USAGER_A = {A, A, true}, USAGER_B = {B, B, true}, ROOT = {RACINE, 0, false};
 
-const char ARTICLES_SAUVES[] = "\t 7\t  1.50\t 2.00\t 2.50\n";
-
 const char AJOUTE_42[] = "1\nsecret\n8\n42\n12\n";
 const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
 

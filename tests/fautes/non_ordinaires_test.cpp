@@ -209,43 +209,20 @@ TEST(Temporaires, SeulsLesAbandonnesDuFichierSauveSontRetires)
 // it has already found no password file.
 class InitEnAttente {
 public:
-    explicit InitEnAttente(const Dossier &d)
+    explicit InitEnAttente(const Dossier &d) : execution(BINAIRE_INIT, dans(d), "", "Choisissez le mot de passe") {}
+    bool pret() const { return execution.prete(); }
+    // Gives both entries of the password and waits for the end.
+    Resultat finir(const std::string &mdp) { return execution.finir(mdp + "\n" + mdp + "\n"); }
+
+private:
+    static Lancement dans(const Dossier &d)
     {
         Lancement l;
         l.dossier = d.travail();
-        pid = lancer_sur_tubes(BINAIRE_INIT, l, &tubes);
-        if (pid < 0)
-            return;
-        // The prompt is written before the program waits for its answer.
-        char bloc[256];
-        while (invite.find("Choisissez le mot de passe") == std::string::npos) {
-            ssize_t n = read(tubes.sortie, bloc, sizeof bloc);
-            if (n <= 0)
-                break;
-            invite.append(bloc, static_cast<size_t>(n));
-        }
+        return l;
     }
-    bool pret() const { return invite.find("Choisissez le mot de passe") != std::string::npos; }
-    // Gives both entries of the password and waits for the end.
-    Resultat finir(const std::string &mdp)
-    {
-        const std::string lignes = mdp + "\n" + mdp + "\n";
-        return terminer(pid, tubes, [&](int entree) {
-            EXPECT_EQ(static_cast<ssize_t>(lignes.size()), write(entree, lignes.data(), lignes.size()));
-        });
-    }
-
-private:
-    pid_t pid = -1;
-    Tubes tubes;
-    std::string invite;
+    ExecutionEnAttente execution;
 };
-
-bool admis(const Dossier &d, const std::string &mdp)
-{
-    const Resultat r = d.executer("1\n" + mdp + "\n12\n");
-    return r.sortie.find("Mot de passe correct") != std::string::npos;
-}
 
 // Two runs that both found no file: whichever ends first creates it, the
 // other is refused and keeps it.
