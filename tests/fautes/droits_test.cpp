@@ -84,6 +84,28 @@ void attendre_lien(const fs::path &p, const std::string &cible)
     EXPECT_EQ(cible, fs::read_symlink(p).string());
 }
 
+// Root's folder that a member's links lead to: root's files, and stale
+// temporaries that a sweep there would remove.
+const Inventaire COFFRE = {{"articles.txt", ARTICLES},
+                           {"client.txt", CLIENTS},
+                           {".articles.txt.tmp.1.0", "abandonné"},
+                           {".client.txt.tmp.1.0", "abandonné"}};
+
+void coffre(const fs::path &t)
+{
+    dossier(t / "coffre", 0755, RACINE, RACINE);
+    for (const auto &f : COFFRE)
+        fichier(t / "coffre" / f.first, f.second, 0644, RACINE, RACINE);
+}
+
+// Nothing written, made or removed there.
+void coffre_intact(const fs::path &t)
+{
+    EXPECT_EQ(COFFRE, inventaire(t / "coffre"));
+    for (const auto &f : COFFRE)
+        attendre(t / "coffre" / f.first, f.second, 0644, RACINE, RACINE);
+}
+
 struct Execution {
     Utilisateur qui;
     const char *entree;
@@ -177,21 +199,140 @@ std::vector<CasDroits> cas_droits()
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
          }},
-        // A link of the folder's owner is followed: the file it leads to is
-        // replaced, in its own folder, and the link stays.
-        {"lien_du_proprietaire_du_dossier_suivi",
+        // A link of the owner of donnee/ is not followed for another user,
+        // not even to a file of the runner's own: whoever owns a folder that
+        // the runner works in cannot make the runner write elsewhere.
+        {"lien_du_proprietaire_du_dossier_refuse_a_un_membre",
          [](const fs::path &t) {
              dossier(t / "donnee", 0777, A, A);
-             dossier(t / "ailleurs", 0777, A, A);
-             fichier(t / "ailleurs/client.txt", CLIENTS, 0666, A, A);
-             lien(t / "donnee/client.txt", "../ailleurs/client.txt", A);
+             dossier(t / "chez_b", 0755, B, B);
+             fichier(t / "chez_b/client.txt", CLIENTS, 0644, B, B);
+             lien(t / "donnee/client.txt", "../chez_b/client.txt", A);
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
+         },
+         {{USAGER_B, AJOUTE_42, std::string(REFUS) + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/client.txt", "../chez_b/client.txt");
+             attendre(t / "chez_b/client.txt", CLIENTS, 0644, B, B);
+             EXPECT_EQ((Inventaire{{"client.txt", CLIENTS}}), inventaire(t / "chez_b"));
+         }},
+        // Nor does root follow the links of a member in the member's own
+        // donnee/ (made before the shop's first run): not to load, not to
+        // copy a partial load to its backup, not to save.
+        {"lien_d_un_membre_dans_son_propre_dossier_refuse_a_root",
+         [](const fs::path &t) {
+             coffre(t);
+             dossier(t / "donnee", 0755, B, B);
+             lien(t / "donnee/articles.txt", "../coffre/articles.txt", B);
+             fichier(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
+             lien(t / "donnee/client.txt.bak", "../coffre/client.txt", B);
+             fichier(t / "donnee/mdp.txt", MDP, 0644, B, B);
+         },
+         {{ROOT, QUITTE,
+           std::string(REFUS) +
+               "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; la copie dans "
+               "donnee/client.txt.bak a échoué\n" +
+               ECHEC_ARTICLES + REFUS + FIN_ARTICLES + FIN_CLIENTS,
+           "Au revoir !\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../coffre/articles.txt");
+             attendre_lien(t / "donnee/client.txt.bak", "../coffre/client.txt");
+             attendre(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
+             coffre_intact(t);
+         }},
+        // A member who may write the working folder puts in place of donnee/
+        // his link to a folder of his own, whose links lead to root's files:
+        // root's run follows none of it, and sweeps nothing where it leads.
+        {"donnee_remplace_par_le_lien_d_un_membre",
+         [](const fs::path &t) {
+             dossier(t, 02775, A, G);
+             coffre(t);
+             dossier(t / "mien", 0755, B, B);
+             fichier(t / "mien/mdp.txt", MDP, 0644, B, B);
+             lien(t / "mien/articles.txt", "../coffre/articles.txt", B);
+             lien(t / "mien/client.txt", "../coffre/client.txt", B);
+             fs::remove(t / "donnee");
+             lien(t / "donnee", "mien", B);
+         },
+         {{ROOT, QUITTE, "", "\t Problème ouverture fichier !\n", 0, false},
+          {ROOT, CLIENT_QUITTE, std::string(REFUS) + REFUS + MESSAGE_FIN,
+           "ERREUR : Veuillez entrer un numéro de client valide : ", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee", "mien");
+             coffre_intact(t);
+         }},
+        // A member's link on the way of root's own link: the folder its
+        // (absolute) text names is the member's link, or the member's folder
+        // holds a link.
+        {"lien_d_un_membre_au_milieu_du_chemin",
+         [](const fs::path &t) {
+             dossier(t, 02775, A, G);
+             coffre(t);
+             lien(t / "commun", "coffre", B);
+             lien(t / "donnee/articles.txt", (t / "commun/articles.txt").string(), RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", (t / "commun/articles.txt").string());
+             coffre_intact(t);
+         }},
+        {"lien_d_un_membre_dans_un_dossier_du_chemin",
+         [](const fs::path &t) {
+             coffre(t);
+             dossier(t / "commun", 0755, B, B);
+             lien(t / "commun/articles.txt", "../coffre/articles.txt", B);
+             lien(t / "donnee/articles.txt", "../commun/articles.txt", RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../commun/articles.txt");
+             coffre_intact(t);
+         }},
+        // The runner's own links are followed, donnee/ itself included, and
+        // a link's text is read from the folder of the link.
+        {"liens_de_l_usager_suivis",
+         [](const fs::path &t) {
+             dossier(t / "partage", 0755, A, A);
+             dossier(t / "partage/donnee", 02775, A, G);
+             dossier(t / "partage/ailleurs", 0755, A, A);
+             fichier(t / "partage/ailleurs/client.txt", CLIENTS, 0644, A, A);
+             lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt", A);
+             fichier(t / "partage/donnee/articles.txt", ARTICLES, 0664, A, G);
+             fichier(t / "partage/donnee/mdp.txt", MDP, 0640, A, G);
+             fs::remove(t / "donnee");
+             lien(t / "donnee", "partage/donnee", A);
+         },
+         {{USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt");
+             attendre(t / "partage/ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0644, A, A);
+             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
+                       inventaire(t / "partage/ailleurs"));
+         }},
+        // Root's links are followed for every user, whoever owns the folder
+        // that holds them.
+        {"lien_de_root_suivi_pour_un_membre",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 02775, A, G);
+             dossier(t / "ailleurs", 02775, RACINE, G);
+             fichier(t / "ailleurs/client.txt", CLIENTS, 0664, RACINE, G);
+             lien(t / "donnee/client.txt", "../ailleurs/client.txt", RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0664, A, G);
+             fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
          },
          {{USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../ailleurs/client.txt");
-             attendre(t / "ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0666, B, B);
+             // Only root could give the new file back to its owner.
+             attendre(t / "ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0664, B, G);
              EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
                        inventaire(t / "ailleurs"));
          }},
