@@ -4,8 +4,14 @@
 // skipped.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commun.h"
@@ -438,5 +444,226 @@ TEST_P(Droits, CommeUneOuvertureLePermettrait)
 
 INSTANTIATE_TEST_SUITE_P(Fichiers, Droits, testing::ValuesIn(cas_droits()),
                          [](const testing::TestParamInfo<CasDroits> &i) { return std::string(i.param.nom); });
+
+// ---------------------------------------------------- attacks during a run
+
+// What another user does while the run waits at a prompt, before its loads
+// or after them, knowing its process.
+struct CasPendant {
+    const char *nom;
+    std::function<void(const fs::path &travail)> preparer;
+    Utilisateur qui;
+    const char *debut;  // standard input up to the prompt
+    const char *invite; // the prompt the run waits at
+    // The attack; the descriptors it gives back are closed once the run ends.
+    std::function<std::vector<int>(const fs::path &travail, pid_t pid)> attaquer;
+    const char *fin; // the rest of standard input
+    std::string erreur;
+    const char *dans_sortie;
+    std::function<void(const fs::path &travail)> verifier;
+};
+
+void PrintTo(const CasPendant &c, std::ostream *os) { *os << c.nom; }
+
+// The names that a process number gave the temporaries of a save.
+std::vector<std::string> temporaires_devines(const char *fichier, pid_t pid)
+{
+    std::vector<std::string> noms;
+    for (int i = 0; i < 100; i++)
+        noms.push_back("." + std::string(fichier) + ".tmp." + std::to_string(pid) + "." + std::to_string(i));
+    return noms;
+}
+
+// Creates the file for `uid` and holds its lock, as a save that writes it.
+int tenir(const fs::path &p, uid_t uid, gid_t gid)
+{
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << p;
+    if (fd >= 0) {
+        EXPECT_EQ(0, fchown(fd, uid, gid)) << p;
+        EXPECT_EQ(0, flock(fd, LOCK_EX)) << p;
+    }
+    return fd;
+}
+
+std::vector<CasPendant> cas_pendant()
+{
+    return {
+        // Another member reads the run's process number and makes, in the
+        // shared folder, the hundred names it would give its temporaries,
+        // each held as a live save holds its own: the save still goes.
+        {"cent_temporaires_devines",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 02775, A, G);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0660, A, G);
+             fichier(t / "donnee/client.txt", CLIENTS, 0660, A, G);
+             fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
+         },
+         USAGER_B, "1\n", "Entrer le mot de passe responsable : ",
+         [](const fs::path &t, pid_t pid) {
+             std::vector<int> tenus;
+             for (const std::string &nom : temporaires_devines("articles.txt", pid)) {
+                 int fd = tenir(t / "donnee" / nom, A, G);
+                 if (fd < 0)
+                     break;
+                 tenus.push_back(fd);
+             }
+             return tenus;
+         },
+         "secret\n12\n", "", "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n",
+         [](const fs::path &t) {
+             attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, B, G);
+             // The member's files stay: they were held all along.
+             Inventaire reste = inventaire(t / "donnee");
+             for (const char *f : {"articles.txt", "client.txt", "mdp.txt"})
+                 reste.erase(f);
+             EXPECT_EQ(100u, reste.size());
+             for (const auto &f : reste)
+                 EXPECT_EQ(0u, f.first.rfind(".articles.txt.tmp.", 0)) << f.first;
+         }},
+        // Once the run has loaded through its own link, a member who may
+        // write the working folder replaces the folder that the link's text
+        // names by his link to root's folder: the save does not go there.
+        {"dossier_du_chemin_remplace_par_le_lien_d_un_membre",
+         [](const fs::path &t) {
+             dossier(t, 02775, A, G);
+             coffre(t);
+             dossier(t / "commun", 0755, B, B);
+             fichier(t / "commun/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             lien(t / "donnee/articles.txt", "../commun/articles.txt", RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         ROOT, "1\nsecret\n", "Vous choisissez: ",
+         [](const fs::path &t, pid_t) {
+             fs::rename(t / "commun", t / "ancien");
+             lien(t / "commun", "coffre", B);
+             return std::vector<int>();
+         },
+         "12\n", std::string(ECHEC_ARTICLES) + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
+         [](const fs::path &t) {
+             coffre_intact(t);
+             attendre(t / "ancien/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             EXPECT_FALSE(temporaire_laisse(inventaire(t / "donnee")));
+         }},
+    };
+}
+
+class Pendant : public testing::TestWithParam<CasPendant> {};
+
+TEST_P(Pendant, LaSauvegardeNEstPasDetournee)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    const CasPendant &c = GetParam();
+    Dossier d;
+    c.preparer(d.travail());
+    if (HasFatalFailure())
+        return;
+    const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Lancement l;
+    en_tant_que(c.qui, &l);
+    l.dossier = d.travail();
+    ExecutionEnAttente execution(boutique, l, c.debut, c.invite);
+    ASSERT_TRUE(execution.prete()) << "pas d'invite « " << c.invite << " »";
+    const std::vector<int> tenus = c.attaquer(d.travail(), execution.processus());
+    const Resultat r = execution.finir(c.fin);
+    for (int fd : tenus)
+        close(fd);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find(c.dans_sortie)) << r.sortie;
+    c.verifier(d.travail());
+}
+
+INSTANTIATE_TEST_SUITE_P(Attaques, Pendant, testing::ValuesIn(cas_pendant()),
+                         [](const testing::TestParamInfo<CasPendant> &i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------------ a race
+
+// A member's process that swaps, as fast as it can and until it is stopped,
+// a name of his own folder between a file and his link to `cible`. The name
+// is always there: each swap is one rename.
+class Echangeur {
+public:
+    Echangeur(const fs::path &dossier, const std::string &nom, const std::string &cible)
+        : chemin((dossier / nom).string()), lien_((dossier / "lien.b").string()),
+          fichier_((dossier / "fichier.b").string()), cible_(cible)
+    {
+        pid = fork();
+        if (pid == 0)
+            echanger();
+    }
+    ~Echangeur()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Echangeur(const Echangeur &) = delete;
+    Echangeur &operator=(const Echangeur &) = delete;
+    bool lance() const { return pid > 0; }
+
+private:
+    // In the child: system calls only, on strings made before the fork.
+    [[noreturn]] void echanger()
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (setgroups(0, nullptr) != 0 || setresgid(B, B, B) != 0 || setresuid(B, B, B) != 0)
+            _exit(1);
+        for (;;) {
+            unlink(lien_.c_str());
+            if (symlink(cible_.c_str(), lien_.c_str()) == 0)
+                rename(lien_.c_str(), chemin.c_str());
+            int fd = open(fichier_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                if (write(fd, contenu.data(), contenu.size()) < 0)
+                    _exit(1);
+                close(fd);
+                rename(fichier_.c_str(), chemin.c_str());
+            }
+        }
+    }
+
+    std::string chemin, lien_, fichier_, cible_;
+    const std::string contenu = ARTICLES;
+    pid_t pid = -1;
+};
+
+// Whatever the moment of each swap, root's sessions, which load and save
+// the catalogue, never write root's file through the member's link.
+TEST(Course, LienEchangeSansCessePendantLesSessions)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    Dossier d;
+    const fs::path t = d.travail();
+    coffre(t);
+    dossier(t / "donnee", 0755, B, B);
+    fichier(t / "donnee/articles.txt", ARTICLES, 0644, B, B);
+    fichier(t / "donnee/client.txt", CLIENTS, 0644, B, B);
+    fichier(t / "donnee/mdp.txt", MDP, 0644, B, B);
+    if (HasFatalFailure())
+        return;
+    const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    const struct stat avant = etat(t / "coffre/articles.txt");
+    {
+        Echangeur echangeur(t / "donnee", "articles.txt", "../coffre/articles.txt");
+        ASSERT_TRUE(echangeur.lance());
+        Options o;
+        o.programme = boutique.c_str();
+        for (int i = 0; i < 50; i++) {
+            const Resultat r = d.executer(QUITTE, o);
+            ASSERT_EQ(0, r.statut) << "session " << i << " : " << r.erreur;
+        }
+    }
+    const struct stat apres = etat(t / "coffre/articles.txt");
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
+    EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
+    coffre_intact(t);
+}
 
 } // namespace
