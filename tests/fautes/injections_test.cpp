@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <tuple>
 
 #include "commun.h"
 
@@ -381,6 +382,51 @@ TEST_P(Injection, LimiteDeTailleDeFichier)
 std::string nom_de(const testing::TestParamInfo<Session> &info) { return info.param.nom; }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Injection, testing::ValuesIn(sessions()), nom_de);
+
+// Where the file system has no locks (a network mount without its lock
+// service gives ENOLCK; others EOPNOTSUPP or EINVAL), every save goes on
+// without its lock, and its sweep, which cannot tell a live temporary from a
+// stale one there, removes none: neither the stale ones of the saved file
+// nor those of the others.
+class SansVerrou : public testing::TestWithParam<std::tuple<Session, int>> {};
+
+TEST_P(SansVerrou, SauvegardeSansRienRetirer)
+{
+    std::string raison;
+    if (!strace_utilisable(&raison))
+        GTEST_SKIP() << raison;
+    const Session &session = std::get<0>(GetParam());
+    const int err = std::get<1>(GetParam());
+    const std::string entree = preparer(session).octets;
+    Dossier d;
+    d.installer(session);
+    const Resultat normal = d.executer(entree);
+    Inventaire attendu = inventaire(d.donnee());
+    ASSERT_EQ(0, normal.statut) << normal.erreur;
+
+    const Inventaire temporaires = {{".articles.txt.tmp.1.0", "abandonné"},
+                                    {".client.txt.tmp.1.0", "abandonné"},
+                                    {".client.txt.bak.tmp.1.0", "abandonné"},
+                                    {".mdp.txt.tmp.1.0", "abandonné"}};
+    d.installer(session);
+    poser(d.donnee(), temporaires);
+    attendu.insert(temporaires.begin(), temporaires.end());
+    Options o;
+    o.prefixe = {"strace", "-f", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e",
+                 std::string("inject=flock:error=") + strerrorname_np(err)};
+    const Resultat r = d.executer(entree, o);
+    EXPECT_EQ(normal.statut, r.statut);
+    EXPECT_EQ(normal.erreur, r.erreur);
+    EXPECT_EQ(normal.sortie, r.sortie);
+    EXPECT_EQ(attendu, inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SansVerrou,
+                         testing::Combine(testing::ValuesIn(sessions()), testing::Values(ENOLCK, EOPNOTSUPP, EINVAL)),
+                         [](const testing::TestParamInfo<std::tuple<Session, int>> &i) {
+                             return std::string(std::get<0>(i.param).nom) + "_" +
+                                    strerrorname_np(std::get<1>(i.param));
+                         });
 
 // A data file that cannot be read: its open or its first read fails.
 struct CasLecture {
