@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -565,6 +566,67 @@ TEST_P(SortieImpossible, LaSessionVaJusquaSaSauvegarde)
 
 INSTANTIATE_TEST_SUITE_P(Sortie, SortieImpossible, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &i) { return i.param ? "tube_ferme" : "disque_plein"; });
+
+// Started with standard output and error closed, neither program lets a
+// file it opens take their place: a save's temporary never gets descriptor 1
+// or 2, where a write to the console would land in it. The files are saved
+// all the same.
+struct CasFluxFermes {
+    const char *nom;
+    const char *programme;
+    Inventaire donnees;
+    const char *entree;
+    int temporaires; // that the run creates
+    std::function<void(const Dossier &d)> verifier;
+};
+
+void PrintTo(const CasFluxFermes &c, std::ostream *os) { *os << c.nom; }
+
+const CasFluxFermes cas_flux_fermes[] = {
+    {"boutique", BINAIRE_BOUTIQUE, {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}}, QUITTE, 2,
+     [](const Dossier &d) {
+         EXPECT_EQ(ARTICLES_SAUVES, lire(d.donnee() / "articles.txt"));
+         EXPECT_EQ(CLIENTS_SAUVES, lire(d.donnee() / "client.txt"));
+     }},
+    {"boutique_init", BINAIRE_INIT, {}, "Ferme\nFerme\n", 1,
+     [](const Dossier &d) { EXPECT_TRUE(admis(d, "Ferme")); }},
+};
+
+class FluxFermes : public testing::TestWithParam<CasFluxFermes> {};
+
+TEST_P(FluxFermes, AucunTemporaireALaPlaceDUnFlux)
+{
+    std::string raison;
+    if (!strace_utilisable(&raison))
+        GTEST_SKIP() << raison;
+    const CasFluxFermes &c = GetParam();
+    Dossier d;
+    d.installer(c.donnees);
+    const fs::path journal = d.chemin() / "trace";
+    Options o;
+    o.programme = c.programme;
+    o.sans_sortie_ni_erreur = true;
+    o.prefixe = {"strace", "-o", journal.string(), "-qq", "-e", "signal=none", "-e", "trace=open,openat,creat"};
+    const Resultat r = d.executer(c.entree, o);
+    EXPECT_EQ(0, r.statut);
+    int crees = 0;
+    std::istringstream lignes(lire(journal));
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        if (ligne.find(".tmp.") == std::string::npos || ligne.find("O_CREAT") == std::string::npos)
+            continue;
+        const int fd = descripteur_rendu(ligne);
+        if (fd < 0)
+            continue;
+        crees++;
+        EXPECT_GT(fd, 2) << ligne;
+    }
+    EXPECT_EQ(c.temporaires, crees) << lire(journal);
+    c.verifier(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programmes, FluxFermes, testing::ValuesIn(cas_flux_fermes),
+                         [](const testing::TestParamInfo<CasFluxFermes> &i) { return std::string(i.param.nom); });
 
 // A read error on standard input (a terminal gone) stops the program as the
 // end of input does: nothing saved, and it never loops.
