@@ -1,7 +1,8 @@
 // Data files set up as a shop's users set them: a folder shared by a group,
-// files of another owner or read-only, links to files kept elsewhere. The
-// program runs as other users, which needs root; without it the cases are
-// skipped.
+// files of another owner or read-only, links to files kept elsewhere; and as
+// another user of the shop would set them to steer a run's saves, before the
+// run, while it waits at a prompt, or all along. The program runs as other
+// users, which needs root; without it the cases are skipped.
 #include <gtest/gtest.h>
 
 #include <csignal>
