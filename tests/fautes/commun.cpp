@@ -9,6 +9,7 @@ const char MESSAGE_FIN[] = "\nFin de la saisie : arrêt du programme sans sauveg
 const char MDP[] = "vhfuhw 3";
 const char ARTICLES[] = "7 1.5 2 2.5\n";
 const char CLIENTS[] = "12 10 1\n";
+const char ARTICLES_SAUVES[] = "\t 7\t  1.50\t 2.00\t 2.50\n";
 const char CLIENTS_SAUVES[] = "12 10.00 1\n";
 const char QUITTE[] = "1\nsecret\n12\n";
 const char CLIENT_QUITTE[] = "2\n12\n0\n1\n1\n9\n";
@@ -98,6 +99,12 @@ Resultat Dossier::executer(const std::string &entree, const Options &options) co
     if (l.fd_sortie >= 0)
         close(l.fd_sortie);
     return r;
+}
+
+bool admis(const Dossier &d, const std::string &mdp)
+{
+    const Resultat r = d.executer("1\n" + mdp + "\n12\n");
+    return r.sortie.find("Mot de passe correct") != std::string::npos;
 }
 
 bool strace_utilisable(std::string *raison)

@@ -70,6 +70,7 @@ extern const char MESSAGE_FIN[];
 extern const char MDP[]; // the password "secret"
 extern const char ARTICLES[];
 extern const char CLIENTS[];
+extern const char ARTICLES_SAUVES[];
 extern const char CLIENTS_SAUVES[];
 extern const char QUITTE[];        // the manager quits, saving both files
 extern const char CLIENT_QUITTE[]; // client 12, suspended, quits
@@ -79,6 +80,9 @@ extern const char FIN_CLIENTS[];
 // A copy of `programme` in the scratch folder of `d` that other users may
 // run, whatever folder the build tree lies in; its path.
 std::string programme_pour_tous(const Dossier &d, const char *programme);
+
+// Whether a manager's login with `mdp` is admitted in the folder.
+bool admis(const Dossier &d, const std::string &mdp);
 
 // Whether strace can trace a child here; the reason when it cannot.
 bool strace_utilisable(std::string *raison);

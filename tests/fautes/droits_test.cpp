@@ -1,11 +1,18 @@
 // Data files set up as a shop's users set them: a folder shared by a group,
-// files of another owner or read-only, links to files kept elsewhere. The
-// program runs as other users, which needs root; without it the cases are
-// skipped.
+// files of another owner or read-only, links to files kept elsewhere; and as
+// another user of the shop would set them to steer a run's saves, before the
+// run, while it waits at a prompt, or all along. The program runs as other
+// users, which needs root; without it the cases are skipped.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commun.h"
@@ -33,8 +40,6 @@ void en_tant_que(const Utilisateur &u, Lancement *l)
 }
 
 const Utilisateur USAGER_A = {A, A, true}, USAGER_B = {B, B, true}, ROOT = {RACINE, 0, false};
-
-const char ARTICLES_SAUVES[] = "\t 7\t  1.50\t 2.00\t 2.50\n";
 
 const char AJOUTE_42[] = "1\nsecret\n8\n42\n12\n";
 const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
@@ -84,6 +89,28 @@ void attendre_lien(const fs::path &p, const std::string &cible)
 {
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status(p))) << p << " n'est plus un lien";
     EXPECT_EQ(cible, fs::read_symlink(p).string());
+}
+
+// Root's folder that a member's links lead to: root's files, and stale
+// temporaries that a sweep there would remove.
+const Inventaire COFFRE = {{"articles.txt", ARTICLES},
+                           {"client.txt", CLIENTS},
+                           {".articles.txt.tmp.1.0", "abandonné"},
+                           {".client.txt.tmp.1.0", "abandonné"}};
+
+void coffre(const fs::path &t)
+{
+    dossier(t / "coffre", 0755, RACINE, RACINE);
+    for (const auto &f : COFFRE)
+        fichier(t / "coffre" / f.first, f.second, 0644, RACINE, RACINE);
+}
+
+// Nothing written, made or removed there.
+void coffre_intact(const fs::path &t)
+{
+    EXPECT_EQ(COFFRE, inventaire(t / "coffre"));
+    for (const auto &f : COFFRE)
+        attendre(t / "coffre" / f.first, f.second, 0644, RACINE, RACINE);
 }
 
 struct Execution {
@@ -179,23 +206,142 @@ std::vector<CasDroits> cas_droits()
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
          }},
-        // Nor one of the folder's owner: only the runner's own links and
-        // root's are followed.
-        {"lien_du_proprietaire_du_dossier_refuse",
+        // A link of the owner of donnee/ is not followed for another user,
+        // not even to a file of the runner's own: whoever owns a folder that
+        // the runner works in cannot make the runner write elsewhere.
+        {"lien_du_proprietaire_du_dossier_refuse_a_un_membre",
          [](const fs::path &t) {
              dossier(t / "donnee", 0777, A, A);
-             dossier(t / "ailleurs", 0777, A, A);
-             fichier(t / "ailleurs/client.txt", CLIENTS, 0666, A, A);
-             lien(t / "donnee/client.txt", "../ailleurs/client.txt", A);
+             dossier(t / "chez_b", 0755, B, B);
+             fichier(t / "chez_b/client.txt", CLIENTS, 0644, B, B);
+             lien(t / "donnee/client.txt", "../chez_b/client.txt", A);
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
          {{USAGER_B, AJOUTE_42, std::string(REFUS) + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n", 0,
            false}},
          [](const fs::path &t) {
+             attendre_lien(t / "donnee/client.txt", "../chez_b/client.txt");
+             attendre(t / "chez_b/client.txt", CLIENTS, 0644, B, B);
+             EXPECT_EQ((Inventaire{{"client.txt", CLIENTS}}), inventaire(t / "chez_b"));
+         }},
+        // Nor does root follow the links of a member in the member's own
+        // donnee/ (made before the shop's first run): not to load, not to
+        // copy a partial load to its backup, not to save.
+        {"lien_d_un_membre_dans_son_propre_dossier_refuse_a_root",
+         [](const fs::path &t) {
+             coffre(t);
+             dossier(t / "donnee", 0755, B, B);
+             lien(t / "donnee/articles.txt", "../coffre/articles.txt", B);
+             fichier(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
+             lien(t / "donnee/client.txt.bak", "../coffre/client.txt", B);
+             fichier(t / "donnee/mdp.txt", MDP, 0644, B, B);
+         },
+         {{ROOT, QUITTE,
+           std::string(REFUS) +
+               "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; la copie dans "
+               "donnee/client.txt.bak a échoué\n" +
+               ECHEC_ARTICLES + REFUS + FIN_ARTICLES + FIN_CLIENTS,
+           "Au revoir !\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../coffre/articles.txt");
+             attendre_lien(t / "donnee/client.txt.bak", "../coffre/client.txt");
+             attendre(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
+             coffre_intact(t);
+         }},
+        // A member who may write the working folder puts in place of donnee/
+        // his link to a folder of his own, whose links lead to root's files:
+        // root's run follows none of it, and sweeps nothing where it leads.
+        {"donnee_remplace_par_le_lien_d_un_membre",
+         [](const fs::path &t) {
+             dossier(t, 02775, A, G);
+             coffre(t);
+             dossier(t / "mien", 0755, B, B);
+             fichier(t / "mien/mdp.txt", MDP, 0644, B, B);
+             lien(t / "mien/articles.txt", "../coffre/articles.txt", B);
+             lien(t / "mien/client.txt", "../coffre/client.txt", B);
+             fs::remove(t / "donnee");
+             lien(t / "donnee", "mien", B);
+         },
+         {{ROOT, QUITTE, "", "\t Problème ouverture fichier !\n", 0, false},
+          {ROOT, CLIENT_QUITTE, std::string(REFUS) + REFUS + MESSAGE_FIN,
+           "ERREUR : Veuillez entrer un numéro de client valide : ", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee", "mien");
+             coffre_intact(t);
+         }},
+        // A member's link on the way of root's own link: the folder its
+        // (absolute) text names is the member's link, or the member's folder
+        // holds a link.
+        {"lien_d_un_membre_au_milieu_du_chemin",
+         [](const fs::path &t) {
+             dossier(t, 02775, A, G);
+             coffre(t);
+             lien(t / "commun", "coffre", B);
+             lien(t / "donnee/articles.txt", (t / "commun/articles.txt").string(), RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", (t / "commun/articles.txt").string());
+             coffre_intact(t);
+         }},
+        {"lien_d_un_membre_dans_un_dossier_du_chemin",
+         [](const fs::path &t) {
+             coffre(t);
+             dossier(t / "commun", 0755, B, B);
+             lien(t / "commun/articles.txt", "../coffre/articles.txt", B);
+             lien(t / "donnee/articles.txt", "../commun/articles.txt", RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
+           false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../commun/articles.txt");
+             coffre_intact(t);
+         }},
+        // The runner's own links are followed, donnee/ itself included, and
+        // a link's text is read from the folder of the link.
+        {"liens_de_l_usager_suivis",
+         [](const fs::path &t) {
+             dossier(t / "partage", 0755, A, A);
+             dossier(t / "partage/donnee", 02775, A, G);
+             dossier(t / "partage/ailleurs", 0755, A, A);
+             fichier(t / "partage/ailleurs/client.txt", CLIENTS, 0644, A, A);
+             lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt", A);
+             fichier(t / "partage/donnee/articles.txt", ARTICLES, 0664, A, G);
+             fichier(t / "partage/donnee/mdp.txt", MDP, 0640, A, G);
+             fs::remove(t / "donnee");
+             lien(t / "donnee", "partage/donnee", A);
+         },
+         {{USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt");
+             attendre(t / "partage/ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0644, A, A);
+             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
+                       inventaire(t / "partage/ailleurs"));
+         }},
+        // Root's links are followed for every user, whoever owns the folder
+        // that holds them.
+        {"lien_de_root_suivi_pour_un_membre",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 02775, A, G);
+             dossier(t / "ailleurs", 02775, RACINE, G);
+             fichier(t / "ailleurs/client.txt", CLIENTS, 0664, RACINE, G);
+             lien(t / "donnee/client.txt", "../ailleurs/client.txt", RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0664, A, G);
+             fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
+         },
+         {{USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../ailleurs/client.txt");
-             attendre(t / "ailleurs/client.txt", CLIENTS, 0666, A, A);
-             EXPECT_EQ((Inventaire{{"client.txt", CLIENTS}}), inventaire(t / "ailleurs"));
+             // Only root could give the new file back to its owner.
+             attendre(t / "ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0664, B, G);
+             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
+                       inventaire(t / "ailleurs"));
          }},
         // The user's own link to a file he may write, in a folder where he
         // may not create the temporary: the save fails, the file stays.
@@ -282,5 +428,226 @@ TEST_P(Droits, CommeUneOuvertureLePermettrait)
 
 INSTANTIATE_TEST_SUITE_P(Fichiers, Droits, testing::ValuesIn(cas_droits()),
                          [](const testing::TestParamInfo<CasDroits> &i) { return std::string(i.param.nom); });
+
+// ---------------------------------------------------- attacks during a run
+
+// What another user does while the run waits at a prompt, before its loads
+// or after them, knowing its process.
+struct CasPendant {
+    const char *nom;
+    std::function<void(const fs::path &travail)> preparer;
+    Utilisateur qui;
+    const char *debut;  // standard input up to the prompt
+    const char *invite; // the prompt the run waits at
+    // The attack; the descriptors it gives back are closed once the run ends.
+    std::function<std::vector<int>(const fs::path &travail, pid_t pid)> attaquer;
+    const char *fin; // the rest of standard input
+    std::string erreur;
+    const char *dans_sortie;
+    std::function<void(const fs::path &travail)> verifier;
+};
+
+void PrintTo(const CasPendant &c, std::ostream *os) { *os << c.nom; }
+
+// The names that a process number gave the temporaries of a save.
+std::vector<std::string> temporaires_devines(const char *fichier, pid_t pid)
+{
+    std::vector<std::string> noms;
+    for (int i = 0; i < 100; i++)
+        noms.push_back("." + std::string(fichier) + ".tmp." + std::to_string(pid) + "." + std::to_string(i));
+    return noms;
+}
+
+// Creates the file for `uid` and holds its lock, as a save that writes it.
+int tenir(const fs::path &p, uid_t uid, gid_t gid)
+{
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << p;
+    if (fd >= 0) {
+        EXPECT_EQ(0, fchown(fd, uid, gid)) << p;
+        EXPECT_EQ(0, flock(fd, LOCK_EX)) << p;
+    }
+    return fd;
+}
+
+std::vector<CasPendant> cas_pendant()
+{
+    return {
+        // Another member reads the run's process number and makes, in the
+        // shared folder, the hundred names it would give its temporaries,
+        // each held as a live save holds its own: the save still goes.
+        {"cent_temporaires_devines",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 02775, A, G);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0660, A, G);
+             fichier(t / "donnee/client.txt", CLIENTS, 0660, A, G);
+             fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
+         },
+         USAGER_B, "1\n", "Entrer le mot de passe responsable : ",
+         [](const fs::path &t, pid_t pid) {
+             std::vector<int> tenus;
+             for (const std::string &nom : temporaires_devines("articles.txt", pid)) {
+                 int fd = tenir(t / "donnee" / nom, A, G);
+                 if (fd < 0)
+                     break;
+                 tenus.push_back(fd);
+             }
+             return tenus;
+         },
+         "secret\n12\n", "", "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n",
+         [](const fs::path &t) {
+             attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, B, G);
+             // The member's files stay: they were held all along.
+             Inventaire reste = inventaire(t / "donnee");
+             for (const char *f : {"articles.txt", "client.txt", "mdp.txt"})
+                 reste.erase(f);
+             EXPECT_EQ(100u, reste.size());
+             for (const auto &f : reste)
+                 EXPECT_EQ(0u, f.first.rfind(".articles.txt.tmp.", 0)) << f.first;
+         }},
+        // Once the run has loaded through its own link, a member who may
+        // write the working folder replaces the folder that the link's text
+        // names by his link to root's folder: the save does not go there.
+        {"dossier_du_chemin_remplace_par_le_lien_d_un_membre",
+         [](const fs::path &t) {
+             dossier(t, 02775, A, G);
+             coffre(t);
+             dossier(t / "commun", 0755, B, B);
+             fichier(t / "commun/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             lien(t / "donnee/articles.txt", "../commun/articles.txt", RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         ROOT, "1\nsecret\n", "Vous choisissez: ",
+         [](const fs::path &t, pid_t) {
+             fs::rename(t / "commun", t / "ancien");
+             lien(t / "commun", "coffre", B);
+             return std::vector<int>();
+         },
+         "12\n", std::string(ECHEC_ARTICLES) + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
+         [](const fs::path &t) {
+             coffre_intact(t);
+             attendre(t / "ancien/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             EXPECT_FALSE(temporaire_laisse(inventaire(t / "donnee")));
+         }},
+    };
+}
+
+class Pendant : public testing::TestWithParam<CasPendant> {};
+
+TEST_P(Pendant, LaSauvegardeNEstPasDetournee)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    const CasPendant &c = GetParam();
+    Dossier d;
+    c.preparer(d.travail());
+    if (HasFatalFailure())
+        return;
+    const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Lancement l;
+    en_tant_que(c.qui, &l);
+    l.dossier = d.travail();
+    ExecutionEnAttente execution(boutique, l, c.debut, c.invite);
+    ASSERT_TRUE(execution.prete()) << "pas d'invite « " << c.invite << " »";
+    const std::vector<int> tenus = c.attaquer(d.travail(), execution.processus());
+    const Resultat r = execution.finir(c.fin);
+    for (int fd : tenus)
+        close(fd);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find(c.dans_sortie)) << r.sortie;
+    c.verifier(d.travail());
+}
+
+INSTANTIATE_TEST_SUITE_P(Attaques, Pendant, testing::ValuesIn(cas_pendant()),
+                         [](const testing::TestParamInfo<CasPendant> &i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------------ a race
+
+// A member's process that swaps, as fast as it can and until it is stopped,
+// a name of his own folder between a file and his link to `cible`. The name
+// is always there: each swap is one rename.
+class Echangeur {
+public:
+    Echangeur(const fs::path &dossier, const std::string &nom, const std::string &cible)
+        : chemin((dossier / nom).string()), lien_((dossier / "lien.b").string()),
+          fichier_((dossier / "fichier.b").string()), cible_(cible)
+    {
+        pid = fork();
+        if (pid == 0)
+            echanger();
+    }
+    ~Echangeur()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Echangeur(const Echangeur &) = delete;
+    Echangeur &operator=(const Echangeur &) = delete;
+    bool lance() const { return pid > 0; }
+
+private:
+    // In the child: system calls only, on strings made before the fork.
+    [[noreturn]] void echanger()
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (setgroups(0, nullptr) != 0 || setresgid(B, B, B) != 0 || setresuid(B, B, B) != 0)
+            _exit(1);
+        for (;;) {
+            unlink(lien_.c_str());
+            if (symlink(cible_.c_str(), lien_.c_str()) == 0)
+                rename(lien_.c_str(), chemin.c_str());
+            int fd = open(fichier_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                if (write(fd, contenu.data(), contenu.size()) < 0)
+                    _exit(1);
+                close(fd);
+                rename(fichier_.c_str(), chemin.c_str());
+            }
+        }
+    }
+
+    std::string chemin, lien_, fichier_, cible_;
+    const std::string contenu = ARTICLES;
+    pid_t pid = -1;
+};
+
+// Whatever the moment of each swap, root's sessions, which load and save
+// the catalogue, never write root's file through the member's link.
+TEST(Course, LienEchangeSansCessePendantLesSessions)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    Dossier d;
+    const fs::path t = d.travail();
+    coffre(t);
+    dossier(t / "donnee", 0755, B, B);
+    fichier(t / "donnee/articles.txt", ARTICLES, 0644, B, B);
+    fichier(t / "donnee/client.txt", CLIENTS, 0644, B, B);
+    fichier(t / "donnee/mdp.txt", MDP, 0644, B, B);
+    if (HasFatalFailure())
+        return;
+    const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    const struct stat avant = etat(t / "coffre/articles.txt");
+    {
+        Echangeur echangeur(t / "donnee", "articles.txt", "../coffre/articles.txt");
+        ASSERT_TRUE(echangeur.lance());
+        Options o;
+        o.programme = boutique.c_str();
+        for (int i = 0; i < 50; i++) {
+            const Resultat r = d.executer(QUITTE, o);
+            ASSERT_EQ(0, r.statut) << "session " << i << " : " << r.erreur;
+        }
+    }
+    const struct stat apres = etat(t / "coffre/articles.txt");
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
+    EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
+    coffre_intact(t);
+}
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "commun.h"
 
@@ -457,6 +459,51 @@ std::string nom_de(const testing::TestParamInfo<Session> &info) { return info.pa
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Injection, testing::ValuesIn(sessions()), nom_de);
 
+// Where the file system has no locks (a network mount without its lock
+// service gives ENOLCK; others EOPNOTSUPP or EINVAL), every save goes on
+// without its lock, and its sweep, which cannot tell a live temporary from a
+// stale one there, removes none: neither the stale ones of the saved file
+// nor those of the others.
+class SansVerrou : public testing::TestWithParam<std::tuple<Session, int>> {};
+
+TEST_P(SansVerrou, SauvegardeSansRienRetirer)
+{
+    std::string raison;
+    if (!strace_utilisable(&raison))
+        GTEST_SKIP() << raison;
+    const Session &session = std::get<0>(GetParam());
+    const int err = std::get<1>(GetParam());
+    const std::string entree = preparer(session).octets;
+    Dossier d;
+    d.installer(session);
+    const Resultat normal = d.executer(entree);
+    Inventaire attendu = inventaire(d.donnee());
+    ASSERT_EQ(0, normal.statut) << normal.erreur;
+
+    const Inventaire temporaires = {{".articles.txt.tmp.1.0", "abandonné"},
+                                    {".client.txt.tmp.1.0", "abandonné"},
+                                    {".client.txt.bak.tmp.1.0", "abandonné"},
+                                    {".mdp.txt.tmp.1.0", "abandonné"}};
+    d.installer(session);
+    poser(d.donnee(), temporaires);
+    attendu.insert(temporaires.begin(), temporaires.end());
+    Options o;
+    o.prefixe = {"strace", "-f", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e",
+                 std::string("inject=flock:error=") + strerrorname_np(err)};
+    const Resultat r = d.executer(entree, o);
+    EXPECT_EQ(normal.statut, r.statut);
+    EXPECT_EQ(normal.erreur, r.erreur);
+    EXPECT_EQ(normal.sortie, r.sortie);
+    EXPECT_EQ(attendu, inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SansVerrou,
+                         testing::Combine(testing::ValuesIn(sessions()), testing::Values(ENOLCK, EOPNOTSUPP, EINVAL)),
+                         [](const testing::TestParamInfo<std::tuple<Session, int>> &i) {
+                             return std::string(std::get<0>(i.param).nom) + "_" +
+                                    strerrorname_np(std::get<1>(i.param));
+                         });
+
 // A data file that cannot be read: its open or its first read fails.
 struct CasLecture {
     const char *session;
@@ -596,6 +643,67 @@ TEST_P(SortieImpossible, LaSessionVaJusquaSaSauvegarde)
 
 INSTANTIATE_TEST_SUITE_P(Sortie, SortieImpossible, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &i) { return i.param ? "tube_ferme" : "disque_plein"; });
+
+// Started with standard output and error closed, neither program lets a
+// file it opens take their place: a save's temporary never gets descriptor 1
+// or 2, where a write to the console would land in it. The files are saved
+// all the same.
+struct CasFluxFermes {
+    const char *nom;
+    const char *programme;
+    Inventaire donnees;
+    const char *entree;
+    int temporaires; // that the run creates
+    std::function<void(const Dossier &d)> verifier;
+};
+
+void PrintTo(const CasFluxFermes &c, std::ostream *os) { *os << c.nom; }
+
+const CasFluxFermes cas_flux_fermes[] = {
+    {"boutique", BINAIRE_BOUTIQUE, {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}}, QUITTE, 2,
+     [](const Dossier &d) {
+         EXPECT_EQ(ARTICLES_SAUVES, lire(d.donnee() / "articles.txt"));
+         EXPECT_EQ(CLIENTS_SAUVES, lire(d.donnee() / "client.txt"));
+     }},
+    {"boutique_init", BINAIRE_INIT, {}, "Ferme\nFerme\n", 1,
+     [](const Dossier &d) { EXPECT_TRUE(admis(d, "Ferme")); }},
+};
+
+class FluxFermes : public testing::TestWithParam<CasFluxFermes> {};
+
+TEST_P(FluxFermes, AucunTemporaireALaPlaceDUnFlux)
+{
+    std::string raison;
+    if (!strace_utilisable(&raison))
+        GTEST_SKIP() << raison;
+    const CasFluxFermes &c = GetParam();
+    Dossier d;
+    d.installer(c.donnees);
+    const fs::path journal = d.chemin() / "trace";
+    Options o;
+    o.programme = c.programme;
+    o.sans_sortie_ni_erreur = true;
+    o.prefixe = {"strace", "-o", journal.string(), "-qq", "-e", "signal=none", "-e", "trace=open,openat,creat"};
+    const Resultat r = d.executer(c.entree, o);
+    EXPECT_EQ(0, r.statut);
+    int crees = 0;
+    std::istringstream lignes(lire(journal));
+    std::string ligne;
+    while (std::getline(lignes, ligne)) {
+        if (ligne.find(".tmp.") == std::string::npos || ligne.find("O_CREAT") == std::string::npos)
+            continue;
+        const int fd = descripteur_rendu(ligne);
+        if (fd < 0)
+            continue;
+        crees++;
+        EXPECT_GT(fd, 2) << ligne;
+    }
+    EXPECT_EQ(c.temporaires, crees) << lire(journal);
+    c.verifier(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programmes, FluxFermes, testing::ValuesIn(cas_flux_fermes),
+                         [](const testing::TestParamInfo<CasFluxFermes> &i) { return std::string(i.param.nom); });
 
 // A read error on standard input (a terminal gone) stops the program as the
 // end of input does: nothing saved, and it never loops.

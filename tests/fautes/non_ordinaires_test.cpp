@@ -1,6 +1,6 @@
-// What a data path may be besides a file (a FIFO, a socket, a device), files
-// far larger than memory, the temporaries that killed saves leave, and two
-// first-password programs run at once.
+// What a data path may be besides a file (a FIFO, a socket, a device, links
+// of the longest texts), files far larger than memory, the temporaries that
+// killed saves leave, and two first-password programs run at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +86,65 @@ TEST_P(NonOrdinaire, RefuseSansAttendre)
 
 INSTANTIATE_TEST_SUITE_P(Chemins, NonOrdinaire, testing::ValuesIn(cas_non_ordinaires),
                          [](const testing::TestParamInfo<CasNonOrdinaire> &i) { return std::string(i.param.nom); });
+
+// ----------------------------------------------------------- long links
+
+// Links whose texts are as long as the kernel takes, which it follows: the
+// run follows them too, to load and to save, however long the path that a
+// text joined to its folder would make.
+struct CasLienLong {
+    const char *nom;
+    const char *partie; // repeated to fill each text
+    size_t longueur;    // of each text
+    int liens;          // in a row, the first at donnee/client.txt
+};
+
+void PrintTo(const CasLienLong &c, std::ostream *os) { *os << c.nom; }
+
+// `partie` repeated, then slashes, then `fin`: `longueur` bytes.
+std::string texte_long(const std::string &partie, const std::string &fin, size_t longueur)
+{
+    std::string texte;
+    while (texte.size() + partie.size() + fin.size() <= longueur)
+        texte += partie;
+    texte.append(longueur - texte.size() - fin.size(), '/');
+    return texte + fin;
+}
+
+const CasLienLong cas_liens_longs[] = {
+    {"points", "./", 4094, 1},
+    // x is a folder of donnee/.
+    {"detours", "x/../", 4094, 1},
+    {"deux_liens_a_la_suite", "./", 4000, 2},
+};
+
+class LienLong : public testing::TestWithParam<CasLienLong> {};
+
+TEST_P(LienLong, SuiviPourChargerEtSauvegarder)
+{
+    const CasLienLong &c = GetParam();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES}, {"x", MARQUE_DOSSIER}});
+    ecrire(d.travail() / "ailleurs/client.txt", CLIENTS);
+    std::map<fs::path, std::string> textes;
+    for (int i = 0; i < c.liens; i++) {
+        const fs::path nom = d.donnee() / (i == 0 ? "client.txt" : "relais" + std::to_string(i));
+        const std::string fin = i + 1 == c.liens ? "../ailleurs/client.txt" : "relais" + std::to_string(i + 1);
+        textes[nom] = texte_long(c.partie, fin, c.longueur);
+        fs::create_symlink(textes[nom], nom);
+    }
+    const Resultat r = d.executer(CLIENT_QUITTE);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find("Au revoir !\n")) << r.sortie;
+    EXPECT_EQ((Inventaire{{"client.txt", CLIENTS_SAUVES}}), inventaire(d.travail() / "ailleurs"));
+    for (const auto &t : textes)
+        EXPECT_EQ(t.second, fs::read_symlink(t.first).string()) << t.first;
+    EXPECT_FALSE(temporaire_laisse(inventaire(d.donnee())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Liens, LienLong, testing::ValuesIn(cas_liens_longs),
+                         [](const testing::TestParamInfo<CasLienLong> &i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------------ memory
 
@@ -209,43 +268,20 @@ TEST(Temporaires, SeulsLesAbandonnesDuFichierSauveSontRetires)
 // it has already found no password file.
 class InitEnAttente {
 public:
-    explicit InitEnAttente(const Dossier &d)
+    explicit InitEnAttente(const Dossier &d) : execution(BINAIRE_INIT, dans(d), "", "Choisissez le mot de passe") {}
+    bool pret() const { return execution.prete(); }
+    // Gives both entries of the password and waits for the end.
+    Resultat finir(const std::string &mdp) { return execution.finir(mdp + "\n" + mdp + "\n"); }
+
+private:
+    static Lancement dans(const Dossier &d)
     {
         Lancement l;
         l.dossier = d.travail();
-        pid = lancer_sur_tubes(BINAIRE_INIT, l, &tubes);
-        if (pid < 0)
-            return;
-        // The prompt is written before the program waits for its answer.
-        char bloc[256];
-        while (invite.find("Choisissez le mot de passe") == std::string::npos) {
-            ssize_t n = read(tubes.sortie, bloc, sizeof bloc);
-            if (n <= 0)
-                break;
-            invite.append(bloc, static_cast<size_t>(n));
-        }
+        return l;
     }
-    bool pret() const { return invite.find("Choisissez le mot de passe") != std::string::npos; }
-    // Gives both entries of the password and waits for the end.
-    Resultat finir(const std::string &mdp)
-    {
-        const std::string lignes = mdp + "\n" + mdp + "\n";
-        return terminer(pid, tubes, [&](int entree) {
-            EXPECT_EQ(static_cast<ssize_t>(lignes.size()), write(entree, lignes.data(), lignes.size()));
-        });
-    }
-
-private:
-    pid_t pid = -1;
-    Tubes tubes;
-    std::string invite;
+    ExecutionEnAttente execution;
 };
-
-bool admis(const Dossier &d, const std::string &mdp)
-{
-    const Resultat r = d.executer("1\n" + mdp + "\n12\n");
-    return r.sortie.find("Mot de passe correct") != std::string::npos;
-}
 
 // Two runs that both found no file: whichever ends first creates it, the
 // other is refused and keeps it.

@@ -48,6 +48,10 @@ bool preparer_enfant(const Lancement &l)
         fermer_au_dessus_de_2(l.fd_sortie);
         if (l.fd_erreur != l.fd_sortie)
             fermer_au_dessus_de_2(l.fd_erreur);
+        if (l.sans_sortie_ni_erreur) {
+            close(1);
+            close(2);
+        }
         if ((l.entree_non_bloquante && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ||
             (l.sortie_non_bloquante && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0))
             return false;
@@ -198,4 +202,42 @@ Resultat terminer(pid_t pid, const Tubes &t, const std::string &octets)
             ecrit += static_cast<size_t>(n);
         }
     });
+}
+
+ExecutionEnAttente::ExecutionEnAttente(const std::string &programme, const Lancement &l, const std::string &debut,
+                                       const std::string &invite_)
+    : invite(invite_)
+{
+    pid = lancer_sur_tubes(programme, l, &tubes);
+    if (pid < 0)
+        return;
+    if (write(tubes.entree, debut.data(), debut.size()) != static_cast<ssize_t>(debut.size()))
+        return;
+    // The prompt is written before the program waits for its answer.
+    char bloc[256];
+    while (!prete()) {
+        ssize_t n = read(tubes.sortie, bloc, sizeof bloc);
+        if (n <= 0)
+            break;
+        lu.append(bloc, static_cast<size_t>(n));
+    }
+}
+
+ExecutionEnAttente::~ExecutionEnAttente()
+{
+    if (pid < 0)
+        return;
+    for (int fd : {tubes.entree, tubes.sortie, tubes.erreur})
+        close(fd);
+    attendre_fin(pid);
+}
+
+Resultat ExecutionEnAttente::finir(const std::string &reste)
+{
+    if (pid < 0)
+        return Resultat();
+    Resultat r = terminer(pid, tubes, reste);
+    r.sortie.insert(0, lu);
+    pid = -1;
+    return r;
 }

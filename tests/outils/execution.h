@@ -42,6 +42,7 @@ struct Lancement {
     // over its pipe may leave it.
     bool entree_non_bloquante = false, sortie_non_bloquante = false;
     bool sortie_fermee = false; // the pipe of standard output has no reader
+    bool sans_sortie_ni_erreur = false; // started with standard output and error closed
     long limite_fichier = -1;   // RLIMIT_FSIZE in bytes
     long limite_memoire = -1;   // RLIMIT_AS in bytes
     bool sans_core = false;     // RLIMIT_CORE 0: a signal that dumps core leaves none
@@ -93,5 +94,30 @@ int attendre_fin(pid_t pid);
 // Runs the program to its end, its outputs collected from pipes unless they
 // were sent elsewhere; a file-size limit then bears on its data files alone.
 Resultat executer(const std::string &programme, const Lancement &l);
+
+// A run held at a prompt: started on pipes held by the test, given the start
+// of its input, and read up to the prompt that it writes before it waits for
+// the next answer. Meanwhile the test may act on what the run works on,
+// knowing the run's process.
+class ExecutionEnAttente {
+public:
+    ExecutionEnAttente(const std::string &programme, const Lancement &l, const std::string &debut,
+                       const std::string &invite);
+    // A run left waiting is given the end of its input and awaited.
+    ~ExecutionEnAttente();
+    ExecutionEnAttente(const ExecutionEnAttente &) = delete;
+    ExecutionEnAttente &operator=(const ExecutionEnAttente &) = delete;
+    // Whether the prompt came: the run then waits at it.
+    bool prete() const { return lu.find(invite) != std::string::npos; }
+    pid_t processus() const { return pid; }
+    // Gives the rest of standard input and waits for the end; standard
+    // output is given whole, from its start.
+    Resultat finir(const std::string &reste);
+
+private:
+    pid_t pid = -1;
+    Tubes tubes;
+    std::string invite, lu;
+};
 
 #endif
