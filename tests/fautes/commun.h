@@ -86,5 +86,12 @@ bool admis(const Dossier &d, const std::string &mdp);
 
 // Whether strace can trace a child here; the reason when it cannot.
 bool strace_utilisable(std::string *raison);
+// In a test: skips it, with the reason, where strace cannot trace a child.
+#define SAUTER_SANS_STRACE()                                                                                         \
+    do {                                                                                                               \
+        std::string raison_sans_strace;                                                                                \
+        if (!strace_utilisable(&raison_sans_strace))                                                                   \
+            GTEST_SKIP() << raison_sans_strace;                                                                        \
+    } while (0)
 
 #endif

@@ -101,6 +101,18 @@ void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde 
     }
 }
 
+// The calls of a save that faults are aimed at: those under its lock, then
+// those from its temporary on; not the checks made in between.
+size_t premier_appel(const Sauvegarde &s)
+{
+    return s.verrou < s.fin_verrou ? s.verrou : s.debut;
+}
+
+bool hors_sauvegarde(const Sauvegarde &s, size_t i)
+{
+    return i >= s.fin_verrou && i < s.debut;
+}
+
 std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
 {
     std::vector<Sauvegarde> liste;
@@ -259,9 +271,7 @@ class Injection : public testing::TestWithParam<Session> {
 protected:
     void SetUp() override
     {
-        std::string raison;
-        if (!strace_utilisable(&raison))
-            GTEST_SKIP() << raison;
+        SAUTER_SANS_STRACE();
         entree = preparer(GetParam()).octets;
         d.installer(GetParam());
         avant = inventaire(d.donnee());
@@ -304,38 +314,25 @@ void verifier_sans_effet(const Resultat &normal, const Resultat &r)
         EXPECT_EQ(normal.erreur, r.erreur);
 }
 
-TEST_P(Injection, ChaqueAppelSousLeVerrouEchoueSansEffet)
+TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
 {
     for (const Sauvegarde &s : liste) {
         if (s.fichier == "client.txt") {
             EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde des clients sans verrou dans la trace";
         }
-        for (size_t i = s.verrou; i < s.fin_verrou && !HasFailure(); i++) {
+        for (size_t i = premier_appel(s); i <= s.fin && !HasFailure(); i++) {
             const Appel &a = appels[i];
-            if (appel_memoire(a))
-                continue;
-            const int err = erreur_pour(a.nom);
-            SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
-            const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
-            verifier_sans_effet(normal, r);
-            EXPECT_EQ(final_, inventaire(d.donnee()));
-        }
-    }
-}
-
-TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
-{
-    for (const Sauvegarde &s : liste) {
-        for (size_t i = s.debut; i <= s.fin && !HasFailure(); i++) {
-            const Appel &a = appels[i];
-            if (appel_memoire(a))
+            if (appel_memoire(a) || hors_sauvegarde(s, i))
                 continue;
             const int err = erreur_pour(a.nom);
             SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
             const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
             const Inventaire apres = inventaire(d.donnee());
             EXPECT_FALSE(temporaire_laisse(apres));
-            if (i <= s.renommage) {
+            if (i < s.fin_verrou) {
+                verifier_sans_effet(normal, r);
+                EXPECT_EQ(final_, apres);
+            } else if (i <= s.renommage) {
                 verifier_echec(s.fichier, err, normal, r);
                 EXPECT_EQ(sans_sauvegarde(final_, avant, s.fichier), apres);
             } else {
@@ -356,10 +353,9 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
         size_t apres_fin = s.fin + 1;
         while (apres_fin < appels.size() && appel_memoire(appels[apres_fin]))
             apres_fin++;
-        for (size_t i = s.verrou < s.fin_verrou ? s.verrou : s.debut; i <= apres_fin && i < appels.size() && !HasFailure();
-             i++) {
+        for (size_t i = premier_appel(s); i <= apres_fin && i < appels.size() && !HasFailure(); i++) {
             const Appel &a = appels[i];
-            if (appel_memoire(a) || (i >= s.fin_verrou && i < s.debut))
+            if (appel_memoire(a) || hors_sauvegarde(s, i))
                 continue;
             SCOPED_TRACE(s.fichier + " : tuée en entrant dans " + a.ligne);
             const Resultat r = injecter(a, "signal=KILL");
@@ -468,9 +464,7 @@ class SansVerrou : public testing::TestWithParam<std::tuple<Session, int>> {};
 
 TEST_P(SansVerrou, SauvegardeSansRienRetirer)
 {
-    std::string raison;
-    if (!strace_utilisable(&raison))
-        GTEST_SKIP() << raison;
+    SAUTER_SANS_STRACE();
     const Session &session = std::get<0>(GetParam());
     const int err = std::get<1>(GetParam());
     const std::string entree = preparer(session).octets;
@@ -519,9 +513,7 @@ class LectureImpossible : public testing::TestWithParam<CasLecture> {};
 // Loads as an absent file would, and is not replaced.
 TEST_P(LectureImpossible, CommeUnFichierAbsent)
 {
-    std::string raison;
-    if (!strace_utilisable(&raison))
-        GTEST_SKIP() << raison;
+    SAUTER_SANS_STRACE();
     const CasLecture &c = GetParam();
     const Session *trouvee = nullptr;
     for (const Session &s : sessions())
@@ -673,9 +665,7 @@ class FluxFermes : public testing::TestWithParam<CasFluxFermes> {};
 
 TEST_P(FluxFermes, AucunTemporaireALaPlaceDUnFlux)
 {
-    std::string raison;
-    if (!strace_utilisable(&raison))
-        GTEST_SKIP() << raison;
+    SAUTER_SANS_STRACE();
     const CasFluxFermes &c = GetParam();
     Dossier d;
     d.installer(c.donnees);
@@ -709,9 +699,7 @@ INSTANTIATE_TEST_SUITE_P(Programmes, FluxFermes, testing::ValuesIn(cas_flux_ferm
 // end of input does: nothing saved, and it never loops.
 TEST(EntreeIllisible, ArretSansSauvegarde)
 {
-    std::string raison;
-    if (!strace_utilisable(&raison))
-        GTEST_SKIP() << raison;
+    SAUTER_SANS_STRACE();
     const Session &session = sessions().front();
     Dossier d;
     d.installer(session);

@@ -49,57 +49,29 @@ Role responsable(const std::string &choix) { return {"1\nsecret\n", choix + "12\
 
 const char MENU[] = "Vous choisissez: ";
 
+Lancement dans(const Dossier &d, const Options &o)
+{
+    Lancement l = o;
+    l.dossier = d.travail();
+    return l;
+}
+
 // A run stopped at its first menu, its input a pipe held here. Both
 // interfaces load their tables before they write the menu, and the program
-// writes it before it waits for the choice.
-class Tenue {
+// writes it before it waits for the choice. Left at its menu, it meets the
+// end of its input and stops without saving.
+class Tenue : public ExecutionEnAttente {
 public:
-    Tenue(const Dossier &d, const Role &r, const Options &o) : suite(r.suite)
+    Tenue(const Dossier &d, const Role &r, const Options &o)
+        : ExecutionEnAttente(o.programme, dans(d, o), r.debut, MENU), suite(r.suite)
     {
-        Lancement l = o;
-        l.dossier = d.travail();
-        pid = lancer_sur_tubes(o.programme, l, &tubes);
-        if (pid < 0 || write(tubes.entree, r.debut.data(), r.debut.size()) != static_cast<ssize_t>(r.debut.size()))
-            return;
-        char bloc[4096];
-        while (!prete()) {
-            ssize_t n = read(tubes.sortie, bloc, sizeof bloc);
-            if (n <= 0)
-                break;
-            sortie.append(bloc, static_cast<size_t>(n));
-        }
     }
-    Tenue(const Tenue &) = delete;
-    Tenue &operator=(const Tenue &) = delete;
-    // A run left at its menu meets the end of its input and stops without
-    // saving.
-    ~Tenue()
-    {
-        if (pid < 0 || finie)
-            return;
-        for (int fd : {tubes.entree, tubes.sortie, tubes.erreur})
-            close(fd);
-        attendre_fin(pid);
-    }
-    bool prete() const { return sortie.find(MENU) != std::string::npos; }
-    const std::string &deja_ecrit() const { return sortie; }
-    // Gives the rest of the input and waits for the end; the output is the
-    // whole of it, menu included.
-    Resultat finir()
-    {
-        if (pid < 0 || finie)
-            return Resultat();
-        finie = true;
-        Resultat r = terminer(pid, tubes, suite);
-        r.sortie = sortie + r.sortie;
-        return r;
-    }
+    // Gives the rest of the role's input and waits for the end; the output
+    // is the whole of it, menu included.
+    Resultat finir() { return ExecutionEnAttente::finir(suite); }
 
 private:
-    pid_t pid = -1;
-    Tubes tubes;
-    std::string suite, sortie;
-    bool finie = false;
+    std::string suite;
 };
 
 // Plays `ordre` with the runs of `roles` in `d`: a capital starts that run

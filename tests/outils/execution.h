@@ -110,6 +110,8 @@ public:
     // Whether the prompt came: the run then waits at it.
     bool prete() const { return lu.find(invite) != std::string::npos; }
     pid_t processus() const { return pid; }
+    // What the run wrote on standard output until then.
+    const std::string &deja_ecrit() const { return lu; }
     // Gives the rest of standard input and waits for the end; standard
     // output is given whole, from its start.
     Resultat finir(const std::string &reste);

@@ -17,6 +17,32 @@
 
 namespace {
 
+// Reads one token of `genre` ('d' int, 'f' float, 'l' double, 's' word, into
+// a buffer of 4 bytes): the outcome, and in `lu` the number read or the
+// length of the word.
+Lecture lire_genre(Lecteur *l, char genre, double *lu)
+{
+    Lecture r;
+    *lu = 0;
+    if (genre == 'd') {
+        int v = 0;
+        r = lecteur_entier(l, &v);
+        *lu = v;
+    } else if (genre == 'f') {
+        float v = 0;
+        r = lecteur_flottant(l, &v);
+        *lu = v;
+    } else if (genre == 'l') {
+        r = lecteur_double(l, lu);
+    } else {
+        char mot[4];
+        size_t longueur = 0;
+        r = lecteur_mot(l, mot, sizeof mot, &longueur);
+        *lu = static_cast<double>(longueur);
+    }
+    return r;
+}
+
 struct CasLecture {
     const char *entree;
     char genre; // 'd' int, 'f' float, 'l' double, 's' word
@@ -32,26 +58,8 @@ TEST_P(LectureJeton, ValeurEtReste)
     const CasLecture &c = GetParam();
     Lecteur l;
     lecteur_sur_memoire(&l, c.entree, strlen(c.entree));
-    Lecture r = LECTURE_FIN;
     double lu = 0;
-    if (c.genre == 'd') {
-        int v = 0;
-        r = lecteur_entier(&l, &v);
-        lu = v;
-    } else if (c.genre == 'f') {
-        float v = 0;
-        r = lecteur_flottant(&l, &v);
-        lu = v;
-    } else if (c.genre == 'l') {
-        double v = 0;
-        r = lecteur_double(&l, &v);
-        lu = v;
-    } else {
-        char mot[4];
-        size_t longueur = 0;
-        r = lecteur_mot(&l, mot, sizeof mot, &longueur);
-        lu = static_cast<double>(longueur);
-    }
+    Lecture r = lire_genre(&l, c.genre, &lu);
     EXPECT_EQ(c.attendu, r);
     if (r == LECTURE_OK) {
         EXPECT_EQ(c.valeur, lu);
@@ -156,14 +164,7 @@ TEST_P(LectureLongue, NombreEntier)
         Lecteur l;
         lecteur_sur_memoire(&l, c.entree.data(), c.entree.size());
         double lu = 0;
-        Lecture r;
-        if (genre == 'f') {
-            float v = 0;
-            r = lecteur_flottant(&l, &v);
-            lu = v;
-        } else {
-            r = lecteur_double(&l, &lu);
-        }
+        Lecture r = lire_genre(&l, genre, &lu);
         SCOPED_TRACE(genre);
         EXPECT_EQ(c.attendu, r);
         if (r == LECTURE_OK) {
@@ -357,19 +358,7 @@ TEST_P(LectureBornee, TamponBorneEtSuiteIntacte)
     Source s;
     ouvrir(&s, c.debut, c.motif, LONG, c.fin);
     double lu = 0;
-    Lecture r = LECTURE_FIN;
-    if (c.genre == 'd') {
-        int v = 0;
-        r = lecteur_entier(&s.l, &v);
-        lu = v;
-    } else if (c.genre == 'l') {
-        r = lecteur_double(&s.l, &lu);
-    } else {
-        char mot[4];
-        size_t longueur = 0;
-        r = lecteur_mot(&s.l, mot, sizeof mot, &longueur);
-        lu = static_cast<double>(longueur);
-    }
+    Lecture r = lire_genre(&s.l, c.genre, &lu);
     EXPECT_EQ(c.attendu, r);
     if (r == LECTURE_OK) {
         EXPECT_EQ(c.valeur, lu);
