@@ -6,8 +6,15 @@
 // it reports median times, their ratios, write calls per MiB and peak
 // resident memory, for growing session lengths.
 //
+// With --instructions it times nothing: it runs boutique once on each
+// session type, of the middle length, under callgrind, and reports the
+// instructions it executed. That count is exact and repeats from run to run
+// whatever else loads the machine: it tells two builds apart where times
+// stay in the noise.
+//
 // Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
 //               --plancher P [--repetitions N] [--rapide] [--seance NOM]...
+//               [--instructions]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +34,7 @@ struct Options {
     std::string boutique, immediat, init, minimal, lanceur, plancher;
     int repetitions = 5;
     bool rapide = false;
+    bool instructions = false;
     std::vector<std::string> seances; // the session types to run; all if empty
 };
 
@@ -194,7 +202,14 @@ void remettre_donnees(const Modele &m, const std::string &dossier)
 
 // ------------------------------------------------------------ sessions
 
+// The client session of every measure: client 4, no budget, a volume and a
+// load that the basket never reaches.
 const char *const DEBUT_CLIENT = "2\n4\n0\n1000000\n1000000\n";
+// The same client with a budget of 1 euro, a volume of 1 litre and a load of
+// 1 kg: from the basket's second line on, every line of a recap passes all
+// three, so that its warnings text is full and every later warning is left
+// out.
+const char *const DEBUT_CLIENT_LIMITE = "2\n4\n1\n1\n1\n1\n";
 
 std::string seance_menu_zero(long n)
 {
@@ -206,15 +221,20 @@ std::string seance_menu_zero(long n)
 }
 
 // 100 articles put in the basket, then `n` recaps each followed by a listing.
-std::string seance_panier(long n)
+std::string seance_recaps(const char *debut, long n)
 {
-    std::string s = DEBUT_CLIENT;
+    std::string s = debut;
     for (int i = 0; i < 100; i++)
         s += "3\n" + std::to_string(1000 + i) + "\n1\n";
     for (long i = 0; i < n; i++)
         s += "1\n2\n";
     return s + "9\n";
 }
+
+std::string seance_panier(long n) { return seance_recaps(DEBUT_CLIENT, n); }
+
+// The same recaps with their warnings on.
+std::string seance_panier_averti(long n) { return seance_recaps(DEBUT_CLIENT_LIMITE, n); }
 
 // The client lists the full catalogue `n` times.
 std::string seance_catalogue(long n)
@@ -248,6 +268,32 @@ struct Sorte {
     std::string (*seance)(long);
     long tailles[3];
 };
+
+const Sorte sortes[] = {
+    {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
+    {"catalogue", seance_catalogue, {100, 1000, 10000}},
+    {"panier", seance_panier, {100, 1000, 10000}},
+    {"panier-averti", seance_panier_averti, {100, 1000, 10000}},
+    {"responsable", seance_responsable, {100, 1000, 10000}},
+    {"clients", seance_clients, {1000, 10000, 100000}},
+};
+
+bool choisie(const Options &o, const Sorte &s)
+{
+    return o.seances.empty() || std::find(o.seances.begin(), o.seances.end(), s.nom) != o.seances.end();
+}
+
+// Writes the session of `n` answers in `dossier`/entree; returns its count of
+// answers, one a line.
+long preparer_seance(const Sorte &s, long n, const std::string &dossier)
+{
+    std::string entree = s.seance(n);
+    ecrire_fichier(dossier + "/entree", entree);
+    long reponses = 0;
+    for (char c : entree)
+        reponses += c == '\n';
+    return reponses;
+}
 
 // A run that did not reach the end of its session measured something else.
 // To a pipe, the bytes counted stand for the end of the output.
@@ -350,7 +396,7 @@ double par_mio(long ecritures, long long octets)
 
 void entete()
 {
-    printf("%-12s %8s %-7s %7s | %8s %8s %8s | %6s %6s %6s | %8s %9s %7s | %8s %6s\n", "séance", "réponses", "sortie",
+    printf("%-13s %8s %-7s %7s | %8s %8s %8s | %6s %6s %6s | %8s %9s %7s | %8s %6s\n", "séance", "réponses", "sortie",
            "Mio", "boutique", "cat", "plancher", "÷cat", "÷plan.", "cat÷pl", "µs/rép.", "write/Mio", "RSS Kio",
            "sans tp", "÷cat");
 }
@@ -358,12 +404,54 @@ void entete()
 void ligne(const char *nom, long n, Sortie mode, const Resultat &r, long reponses)
 {
     const Execution &b = r.boutique, &c = r.cat, &p = r.plancher, &i = r.immediat;
-    printf("%-12s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | %7.3fs %6.1f\n", nom,
+    printf("%-13s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | %7.3fs %6.1f\n", nom,
            n, mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
            c.secondes, p.secondes, b.secondes / c.secondes, b.secondes / p.secondes, c.secondes / p.secondes,
            b.secondes * 1e6 / static_cast<double>(reponses), par_mio(b.ecritures, b.octets), b.rss_kio, i.secondes,
            i.secondes / c.secondes);
     fflush(stdout);
+}
+
+// The instructions of one run of boutique, from callgrind's totals line.
+long long instructions(const Options &o, const std::string &dossier)
+{
+    const std::string profil = dossier + "/callgrind";
+    Execution e = executer({"valgrind", "--tool=callgrind", "--log-file=/dev/null", "--callgrind-out-file=" + profil,
+                            o.boutique},
+                           dossier, dossier + "/entree", VERS_FICHIER, dossier + "/sortie");
+    verifier_seance(dossier, e, "boutique sous callgrind", VERS_FICHIER);
+    long long total = -1;
+    FILE *f = fopen(profil.c_str(), "r");
+    char ligne[256];
+    while (f && fgets(ligne, sizeof ligne, f))
+        if (sscanf(ligne, "totals: %lld", &total) == 1 || sscanf(ligne, "summary: %lld", &total) == 1)
+            break;
+    if (f)
+        fclose(f);
+    unlink(profil.c_str());
+    if (total < 0) {
+        fprintf(stderr, "mesure : callgrind n'a pas donné de total (valgrind est-il installé ?)\n");
+        exit(2);
+    }
+    return total;
+}
+
+void compter_instructions(const Options &o, const Modele &m, const std::string &racine, long diviseur)
+{
+    printf("Instructions exécutées par boutique (callgrind), un passage par séance.\n\n");
+    printf("%-14s %8s %14s %12s\n", "séance", "réponses", "instructions", "par réponse");
+    for (const Sorte &s : sortes) {
+        if (!choisie(o, s))
+            continue;
+        std::string dossier = racine + "/" + s.nom;
+        long n = s.tailles[1] / diviseur;
+        remettre_donnees(m, dossier);
+        long reponses = preparer_seance(s, n, dossier);
+        long long total = instructions(o, dossier);
+        printf("%-14s %8ld %14lld %12.1f\n", s.nom, n, total,
+               static_cast<double>(total) / static_cast<double>(reponses));
+        fflush(stdout);
+    }
 }
 
 Options lire_options(int argc, char **argv)
@@ -396,6 +484,8 @@ Options lire_options(int argc, char **argv)
             o.rapide = true;
         else if (a == "--seance")
             o.seances.push_back(valeur());
+        else if (a == "--instructions")
+            o.instructions = true;
         else {
             fprintf(stderr, "mesure : option inconnue %s\n", a.c_str());
             exit(2);
@@ -404,7 +494,7 @@ Options lire_options(int argc, char **argv)
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
         o.plancher.empty() || o.repetitions < 1) {
         fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
-                        " [--repetitions N] [--rapide] [--seance NOM]...\n");
+                        " [--repetitions N] [--rapide] [--seance NOM]... [--instructions]\n");
         exit(2);
     }
     // The programs run in the shop directories: their paths must not depend
@@ -434,14 +524,11 @@ int main(int argc, char **argv)
     atexit(nettoyer);
     Modele m = preparer_modele(o, racine);
 
-    static const Sorte sortes[] = {
-        {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
-        {"catalogue", seance_catalogue, {100, 1000, 10000}},
-        {"panier", seance_panier, {100, 1000, 10000}},
-        {"responsable", seance_responsable, {100, 1000, 10000}},
-        {"clients", seance_clients, {1000, 10000, 100000}},
-    };
     const long diviseur = o.rapide ? 100 : 1;
+    if (o.instructions) {
+        compter_instructions(o, m, racine, diviseur);
+        return 0;
+    }
 
     // The floor of memory: a C++ program that prints one line.
     std::vector<Execution> minimaux;
@@ -458,7 +545,7 @@ int main(int argc, char **argv)
     long rss_max = 0;
     std::vector<std::string> bilan;
     for (const Sorte &s : sortes) {
-        if (!o.seances.empty() && std::find(o.seances.begin(), o.seances.end(), s.nom) == o.seances.end())
+        if (!choisie(o, s))
             continue;
         std::string dossier = racine + "/" + s.nom;
         Resultat dernier[2];
@@ -466,12 +553,7 @@ int main(int argc, char **argv)
         for (long t : s.tailles) {
             long n = t / diviseur;
             remettre_donnees(m, dossier);
-            std::string entree = s.seance(n);
-            ecrire_fichier(dossier + "/entree", entree);
-            // Every answer is one line of the session file.
-            long reponses = 0;
-            for (char c : entree)
-                reponses += c == '\n';
+            long reponses = preparer_seance(s, n, dossier);
             for (Sortie mode : {VERS_FICHIER, VERS_TUBE}) {
                 Resultat r = mesurer(o, m, dossier, mode);
                 ligne(s.nom, n, mode, r, reponses);
@@ -486,7 +568,7 @@ int main(int argc, char **argv)
         const Resultat &f = dernier[VERS_FICHIER], &p = dernier[VERS_TUBE];
         char texte[512];
         snprintf(texte, sizeof texte,
-                 "%-12s tube %5.2f × cat (objectif 1,5), %5.2f × plancher ; fichier %5.2f × cat (objectif 4), "
+                 "%-13s tube %5.2f × cat (objectif 1,5), %5.2f × plancher ; fichier %5.2f × cat (objectif 4), "
                  "%5.2f × plancher ; µs par réponse (tube) : %s",
                  s.nom, p.boutique.secondes / p.cat.secondes, p.boutique.secondes / p.plancher.secondes,
                  f.boutique.secondes / f.cat.secondes, f.boutique.secondes / f.plancher.secondes,
