@@ -539,7 +539,7 @@ int main(int argc, char **argv)
     printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : médianes de %d passages.\n", minimal.rss_kio,
            o.repetitions);
     printf("plancher : les mêmes octets écrits de la mémoire par write(2), blocs de 64 Kio (écritures seules).\n");
-    printf("sans tp : la même bibliothèque, écrivant chaque texte aussitôt (un passage).\n\n");
+    printf("sans tp : le même programme, construit pour écrire chaque texte aussitôt (un passage).\n\n");
     entete();
 
     long rss_max = 0;

@@ -14,8 +14,6 @@ static int fd_erreur = 2;
 char tampon_sortie[TAILLE_TAMPON_SORTIE];
 size_t remplissage_sortie = 0;
 
-void (*sortie_apres_texte)(void) = nullptr;
-
 // Writes every byte, retrying after interruptions, and waiting with poll(2)
 // for room in a stream set non-blocking. When the stream is gone (a closed
 // pipe, a full device) the bytes are dropped: output must never stop the

@@ -187,14 +187,15 @@ void sortie_morceau(T valeur)
     sortie_morceau_octets(texte, static_cast<size_t>(poser_morceau(texte, valeur) - texte));
 }
 
-// Measures only (bench/): called once each text is in the buffer. The
-// program leaves it null.
-extern void (*sortie_apres_texte)(void);
-
+// Once each text is in the buffer: nothing, the program writes by blocks.
+// The measures build a variant of it with SORTIE_VIDAGE_IMMEDIAT defined
+// (boutique-vidage-immediat), which writes each text at once, to show what
+// the buffer saves; the program pays nothing for it.
 inline void sortie_fin_de_texte(void)
 {
-    if (sortie_apres_texte)
-        sortie_apres_texte();
+#ifdef SORTIE_VIDAGE_IMMEDIAT
+    console_vider();
+#endif
 }
 
 // One text made of typed pieces, in order:
