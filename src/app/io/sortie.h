@@ -86,12 +86,20 @@ inline char *convertir_naturel(char *p, unsigned long valeur)
 // %.2f of the floats from ten million on, infinities and NaNs.
 char *convertir_reel_grand(char *p, float valeur);
 
-// Below ten million in magnitude, a float times 100 is exact in a double
-// (24 bits of mantissa and 7 for 100), and below 2^52, so that adding 2^52
-// leaves no bit below the units: the sum is the product rounded to an
-// integer, half to even, that is the hundredths of the float's exact value
-// rounded as printf rounds them. They fit 32 bits, whose division is the
-// shorter; the integer is printed with its decimal point.
+// The hundredths of a float's magnitude below 1e15, rounded to an integer
+// half to even: the hundredths of its exact value rounded as printf rounds
+// them. The float times 100 is exact in a double (24 bits of mantissa and 7
+// for 100). Below 2^52, adding 2^52 leaves no bit below the units, so that
+// the sum is the product rounded; from 2^52 on, the product is an integer
+// already, and the sum and the difference are exact.
+inline double centiemes_arrondis(float grandeur)
+{
+    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
+    return (static_cast<double>(grandeur) * 100.0 + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
+}
+
+// Below ten million in magnitude the hundredths fit 32 bits, whose division
+// is the shorter; the integer is printed with its decimal point.
 // bench/verifier_conversions.cpp checks the whole conversion against
 // printf on every one of the 2^32 floats.
 inline char *convertir_reel(char *p, float valeur)
@@ -99,9 +107,7 @@ inline char *convertir_reel(char *p, float valeur)
     float grandeur = std::fabs(valeur);
     if (!(grandeur < 1e7f))
         return convertir_reel_grand(p, valeur);
-    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-    double centiemes = (static_cast<double>(grandeur) * 100.0 + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-    unsigned n = static_cast<unsigned>(centiemes);
+    unsigned n = static_cast<unsigned>(centiemes_arrondis(grandeur));
     // The sign is the float's: -0.001 is written "-0.00".
     if (std::signbit(valeur))
         *p++ = '-';
