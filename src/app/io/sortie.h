@@ -29,7 +29,9 @@ void console_vider(void);
 // Each writes at `p` and returns the end of what it wrote; `p` must have
 // room for TAILLE_CONVERSION bytes. Their common paths are written inline
 // below, so that a row of numbers pays no call for each; the rare ones are
-// out of line in sortie.cpp.
+// out of line in sortie.cpp. Out of line, the common paths cost the
+// catalogue and recap sessions 9 to 13 % more instructions and 10 to 16 %
+// more time (bench/README.md).
 const size_t TAILLE_CONVERSION = 48; // "-" and the 39 digits of FLT_MAX, ".00"
 inline char *convertir_entier(char *p, long valeur);           // %d, %ld
 inline char *convertir_naturel(char *p, unsigned long valeur); // %u, %lu, %zu
@@ -145,7 +147,10 @@ inline char *poser_morceau(char *p, float valeur) { return convertir_reel(p, val
 
 // The output buffer and the count of bytes it holds. Only sortie.cpp
 // changes them, but for the end of a typed text (sortie_remplie): a row is
-// written in place without a call.
+// written in place without a call. Through two calls a text, the catalogue
+// and recap sessions take only 2 to 3 % more instructions but 6 to 14 % more
+// time: a row's amounts live in registers that a call does not keep, and
+// are stored and read back around it.
 const size_t TAILLE_TAMPON_SORTIE = 65536;
 extern char tampon_sortie[TAILLE_TAMPON_SORTIE];
 extern size_t remplissage_sortie;
@@ -208,6 +213,9 @@ inline void sortie_fin_de_texte(void)
 //   sortie_morceaux("\t ", reference, "\t ", prix, "\n");
 // writes what sortie("\t %d\t %.2f\n", reference, prix) writes, straight
 // into the buffer: its room is taken once, then every piece written in it.
+// Always inline: left to itself, g++ keeps the longest rows (a recap's, 17
+// pieces) out of line, and their pieces then go through the stack, which
+// costs the recap sessions 8 to 15 % more time for 1 % fewer instructions.
 template <typename... Morceaux>
 __attribute__((always_inline)) inline void sortie_morceaux(Morceaux... morceaux)
 {
