@@ -12,9 +12,16 @@
 // whatever else loads the machine: it tells two builds apart where times
 // stay in the noise.
 //
+// With --comparer P, another build of boutique is measured against it, each
+// session type on its own: with --instructions, both counts and their
+// difference; else the processor time of the longest session, output to
+// /dev/null, the two programs run back to back N times (--repetitions, in
+// turn first), with the median and quartiles of the N ratios. Consecutive
+// runs see the same load of the machine, which their ratio cancels.
+//
 // Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
 //               --plancher P [--repetitions N] [--rapide] [--seance NOM]...
-//               [--instructions]
+//               [--instructions] [--comparer P]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -32,17 +39,19 @@ namespace {
 
 struct Options {
     std::string boutique, immediat, init, minimal, lanceur, plancher;
+    std::string comparer; // another build of boutique, measured against it
     int repetitions = 5;
     bool rapide = false;
     bool instructions = false;
     std::vector<std::string> seances; // the session types to run; all if empty
 };
 
-enum Sortie { VERS_FICHIER, VERS_TUBE };
+enum Sortie { VERS_FICHIER, VERS_TUBE, VERS_NUL };
 
 // One run of a program.
 struct Execution {
     double secondes = 0;
+    double processeur = 0; // user and system time
     long rss_kio = 0;      // peak resident set
     long ecritures = 0;    // write system calls, all descriptors
     long long octets = 0;  // bytes on standard output
@@ -116,7 +125,9 @@ Execution executer(const std::vector<std::string> &argv, const std::string &doss
         mourir("fork");
     if (pid == 0) {
         int in = open(entree.c_str(), O_RDONLY);
-        int out = mode == VERS_TUBE ? tube[1] : open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = mode == VERS_TUBE  ? tube[1]
+                  : mode == VERS_NUL ? open("/dev/null", O_WRONLY)
+                                     : open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open((dossier + "/erreur").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (chdir(dossier.c_str()) != 0 || in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || dup2(rapport[1], 3) < 0)
@@ -149,7 +160,8 @@ Execution executer(const std::vector<std::string> &argv, const std::string &doss
     while (waitpid(pid, &statut, 0) != pid)
         if (errno != EINTR)
             mourir("waitpid");
-    if (n <= 0 || sscanf(ligne, "%lf %ld %ld %d", &e.secondes, &e.rss_kio, &e.ecritures, &e.statut) != 4) {
+    if (n <= 0 || sscanf(ligne, "%lf %ld %ld %d %lf", &e.secondes, &e.rss_kio, &e.ecritures, &e.statut,
+                         &e.processeur) != 5) {
         fprintf(stderr, "mesure : %s n'a pu être lancé\n", argv[0].c_str());
         exit(2);
     }
@@ -412,12 +424,22 @@ void ligne(const char *nom, long n, Sortie mode, const Resultat &r, long reponse
     fflush(stdout);
 }
 
-// The instructions of one run of boutique, from callgrind's totals line.
-long long instructions(const Options &o, const std::string &dossier)
+// A copy of `programme` at `chemin`, ready to run. The programs compared run
+// from paths of one length: the path moves the stack, hence the alignment of
+// the texts on it, and with it the instructions that strlen or memcpy take.
+void copier_programme(const std::string &programme, const std::string &chemin)
+{
+    ecrire_fichier(chemin, lire_fichier(programme));
+    if (chmod(chemin.c_str(), 0755) != 0)
+        mourir(chemin.c_str());
+}
+
+// The instructions of one run of `programme`, from callgrind's totals line.
+long long instructions(const std::string &programme, const std::string &dossier)
 {
     const std::string profil = dossier + "/callgrind";
     Execution e = executer({"valgrind", "--tool=callgrind", "--log-file=/dev/null", "--callgrind-out-file=" + profil,
-                            o.boutique},
+                            programme},
                            dossier, dossier + "/entree", VERS_FICHIER, dossier + "/sortie");
     verifier_seance(dossier, e, "boutique sous callgrind", VERS_FICHIER);
     long long total = -1;
@@ -436,10 +458,19 @@ long long instructions(const Options &o, const std::string &dossier)
     return total;
 }
 
-void compter_instructions(const Options &o, const Modele &m, const std::string &racine, long diviseur)
+double ecart(double de, double a) { return (a / de - 1) * 100; }
+
+// The instructions of boutique (and of the build compared) on each session
+// type, of the middle length.
+void compter_instructions(const Options &o, const Modele &m, const std::string &racine, long diviseur,
+                          const std::string programmes[2])
 {
-    printf("Instructions exécutées par boutique (callgrind), un passage par séance.\n\n");
-    printf("%-14s %8s %14s %12s\n", "séance", "réponses", "instructions", "par réponse");
+    printf("Instructions exécutées (callgrind), un passage par séance%s.\n\n",
+           o.comparer.empty() ? "" : " ; écart : l'autre construction par rapport à boutique");
+    printf("%-14s %8s %14s %12s", "séance", "réponses", "instructions", "par réponse");
+    if (!o.comparer.empty())
+        printf(" %14s %8s", "autre", "écart");
+    printf("\n");
     for (const Sorte &s : sortes) {
         if (!choisie(o, s))
             continue;
@@ -447,9 +478,63 @@ void compter_instructions(const Options &o, const Modele &m, const std::string &
         long n = s.tailles[1] / diviseur;
         remettre_donnees(m, dossier);
         long reponses = preparer_seance(s, n, dossier);
-        long long total = instructions(o, dossier);
-        printf("%-14s %8ld %14lld %12.1f\n", s.nom, n, total,
-               static_cast<double>(total) / static_cast<double>(reponses));
+        long long total = instructions(programmes[0], dossier);
+        printf("%-14s %8ld %14lld %12.1f", s.nom, n, total, static_cast<double>(total) / static_cast<double>(reponses));
+        if (!o.comparer.empty()) {
+            remettre_donnees(m, dossier);
+            long long autre = instructions(programmes[1], dossier);
+            printf(" %14lld %+7.1f%%", autre, ecart(static_cast<double>(total), static_cast<double>(autre)));
+        }
+        printf("\n");
+        fflush(stdout);
+    }
+}
+
+// The processor time of one run of the session in `dossier`, to /dev/null.
+double temps_processeur(const Modele &m, const std::string &programme, const std::string &dossier)
+{
+    remettre_donnees(m, dossier);
+    Execution e = executer({programme}, dossier, dossier + "/entree", VERS_NUL, "");
+    verifier_seance(dossier, e, programme.c_str(), VERS_NUL);
+    return e.processeur;
+}
+
+double quantile(const std::vector<double> &tries, double q)
+{
+    return tries[static_cast<size_t>(q * static_cast<double>(tries.size() - 1) + 0.5)];
+}
+
+// The two builds timed in pairs on the longest session of each type.
+void comparer_temps(const Options &o, const Modele &m, const std::string &racine, long diviseur,
+                    const std::string programmes[2])
+{
+    printf("Temps processeur, sortie vers /dev/null, %d paires de passages consécutifs ; écart : l'autre "
+           "construction par rapport à boutique, médiane [quartiles] des rapports.\n\n",
+           o.repetitions);
+    printf("%-14s %8s %10s %10s %8s %18s\n", "séance", "réponses", "boutique", "autre", "écart", "quartiles");
+    for (const Sorte &s : sortes) {
+        if (!choisie(o, s))
+            continue;
+        std::string dossier = racine + "/" + s.nom;
+        long n = s.tailles[2] / diviseur;
+        remettre_donnees(m, dossier);
+        preparer_seance(s, n, dossier);
+        std::vector<double> temps[2], rapports;
+        for (int i = 0; i < o.repetitions; i++) {
+            double t[2];
+            // Each program first in turn, so that neither always follows.
+            int premier = i % 2;
+            t[premier] = temps_processeur(m, programmes[premier], dossier);
+            t[1 - premier] = temps_processeur(m, programmes[1 - premier], dossier);
+            temps[0].push_back(t[0]);
+            temps[1].push_back(t[1]);
+            rapports.push_back(t[0] > 0 ? t[1] / t[0] : 1);
+        }
+        for (std::vector<double> *v : {&temps[0], &temps[1], &rapports})
+            std::sort(v->begin(), v->end());
+        printf("%-14s %8ld %8.1fms %8.1fms %+7.1f%% [%+6.1f%%, %+6.1f%%]\n", s.nom, n,
+               quantile(temps[0], 0.5) * 1e3, quantile(temps[1], 0.5) * 1e3, (quantile(rapports, 0.5) - 1) * 100,
+               (quantile(rapports, 0.25) - 1) * 100, (quantile(rapports, 0.75) - 1) * 100);
         fflush(stdout);
     }
 }
@@ -486,6 +571,8 @@ Options lire_options(int argc, char **argv)
             o.seances.push_back(valeur());
         else if (a == "--instructions")
             o.instructions = true;
+        else if (a == "--comparer")
+            o.comparer = valeur();
         else {
             fprintf(stderr, "mesure : option inconnue %s\n", a.c_str());
             exit(2);
@@ -494,12 +581,14 @@ Options lire_options(int argc, char **argv)
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
         o.plancher.empty() || o.repetitions < 1) {
         fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
-                        " [--repetitions N] [--rapide] [--seance NOM]... [--instructions]\n");
+                        " [--repetitions N] [--rapide] [--seance NOM]... [--instructions] [--comparer P]\n");
         exit(2);
     }
     // The programs run in the shop directories: their paths must not depend
     // on the working directory.
-    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur, &o.plancher}) {
+    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur, &o.plancher, &o.comparer}) {
+        if (p->empty())
+            continue;
         char *absolu = realpath(p->c_str(), nullptr);
         if (!absolu)
             mourir(p->c_str());
@@ -525,8 +614,15 @@ int main(int argc, char **argv)
     Modele m = preparer_modele(o, racine);
 
     const long diviseur = o.rapide ? 100 : 1;
-    if (o.instructions) {
-        compter_instructions(o, m, racine, diviseur);
+    if (o.instructions || !o.comparer.empty()) {
+        const std::string programmes[2] = {racine + "/programme-1", racine + "/programme-2"};
+        copier_programme(o.boutique, programmes[0]);
+        if (!o.comparer.empty())
+            copier_programme(o.comparer, programmes[1]);
+        if (o.instructions)
+            compter_instructions(o, m, racine, diviseur, programmes);
+        else
+            comparer_temps(o, m, racine, diviseur, programmes);
         return 0;
     }
 
