@@ -295,10 +295,11 @@ bool choisie(const Options &o, const Sorte &s)
     return o.seances.empty() || std::find(o.seances.begin(), o.seances.end(), s.nom) != o.seances.end();
 }
 
-// Writes the session of `n` answers in `dossier`/entree; returns its count of
-// answers, one a line.
-long preparer_seance(const Sorte &s, long n, const std::string &dossier)
+// Puts the model shop in `dossier` and the session of `n` answers in
+// `dossier`/entree; returns its count of answers, one a line.
+long preparer_seance(const Modele &m, const Sorte &s, long n, const std::string &dossier)
 {
+    remettre_donnees(m, dossier);
     std::string entree = s.seance(n);
     ecrire_fichier(dossier + "/entree", entree);
     long reponses = 0;
@@ -476,8 +477,7 @@ void compter_instructions(const Options &o, const Modele &m, const std::string &
             continue;
         std::string dossier = racine + "/" + s.nom;
         long n = s.tailles[1] / diviseur;
-        remettre_donnees(m, dossier);
-        long reponses = preparer_seance(s, n, dossier);
+        long reponses = preparer_seance(m, s, n, dossier);
         long long total = instructions(programmes[0], dossier);
         printf("%-14s %8ld %14lld %12.1f", s.nom, n, total, static_cast<double>(total) / static_cast<double>(reponses));
         if (!o.comparer.empty()) {
@@ -517,8 +517,7 @@ void comparer_temps(const Options &o, const Modele &m, const std::string &racine
             continue;
         std::string dossier = racine + "/" + s.nom;
         long n = s.tailles[2] / diviseur;
-        remettre_donnees(m, dossier);
-        preparer_seance(s, n, dossier);
+        preparer_seance(m, s, n, dossier);
         std::vector<double> temps[2], rapports;
         for (int i = 0; i < o.repetitions; i++) {
             double t[2];
@@ -648,8 +647,7 @@ int main(int argc, char **argv)
         std::string cout_par_reponse;
         for (long t : s.tailles) {
             long n = t / diviseur;
-            remettre_donnees(m, dossier);
-            long reponses = preparer_seance(s, n, dossier);
+            long reponses = preparer_seance(m, s, n, dossier);
             for (Sortie mode : {VERS_FICHIER, VERS_TUBE}) {
                 Resultat r = mesurer(o, m, dossier, mode);
                 ligne(s.nom, n, mode, r, reponses);
