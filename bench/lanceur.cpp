@@ -1,6 +1,6 @@
 // Runs one program, its standard streams inherited, and reports on
 // descriptor 3 one line: wall time in seconds, peak resident memory in KiB,
-// write calls and exit status. The measures start every program through this
+// write calls, exit status and processor time (user and system) in seconds. The measures start every program through this
 // small process: a child's peak memory counts the copy of its parent made at
 // fork, and the copy of this process is far below any program measured.
 #include <cstdio>
@@ -58,6 +58,8 @@ int main(int argc, char **argv)
     }
     double duree = maintenant() - debut;
     int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
-    dprintf(3, "%.6f %ld %ld %d\n", duree, usage.ru_maxrss, n, code);
+    double processeur = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    dprintf(3, "%.6f %ld %ld %d %.6f\n", duree, usage.ru_maxrss, n, code, processeur);
     return 0;
 }

@@ -6,8 +6,22 @@
 // it reports median times, their ratios, write calls per MiB and peak
 // resident memory, for growing session lengths.
 //
+// With --instructions it times nothing: it runs boutique once on each
+// session type, of the middle length, under callgrind, and reports the
+// instructions it executed. That count is exact and repeats from run to run
+// whatever else loads the machine: it tells two builds apart where times
+// stay in the noise.
+//
+// With --comparer P, another build of boutique is measured against it, each
+// session type on its own: with --instructions, both counts and their
+// difference; else the processor time of the longest session, output to
+// /dev/null, the two programs run back to back N times (--repetitions, in
+// turn first), with the median and quartiles of the N ratios. Consecutive
+// runs see the same load of the machine, which their ratio cancels.
+//
 // Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
 //               --plancher P [--repetitions N] [--rapide] [--seance NOM]...
+//               [--instructions] [--comparer P]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,16 +39,19 @@ namespace {
 
 struct Options {
     std::string boutique, immediat, init, minimal, lanceur, plancher;
+    std::string comparer; // another build of boutique, measured against it
     int repetitions = 5;
     bool rapide = false;
+    bool instructions = false;
     std::vector<std::string> seances; // the session types to run; all if empty
 };
 
-enum Sortie { VERS_FICHIER, VERS_TUBE };
+enum Sortie { VERS_FICHIER, VERS_TUBE, VERS_NUL };
 
 // One run of a program.
 struct Execution {
     double secondes = 0;
+    double processeur = 0; // user and system time
     long rss_kio = 0;      // peak resident set
     long ecritures = 0;    // write system calls, all descriptors
     long long octets = 0;  // bytes on standard output
@@ -108,7 +125,9 @@ Execution executer(const std::vector<std::string> &argv, const std::string &doss
         mourir("fork");
     if (pid == 0) {
         int in = open(entree.c_str(), O_RDONLY);
-        int out = mode == VERS_TUBE ? tube[1] : open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = mode == VERS_TUBE  ? tube[1]
+                  : mode == VERS_NUL ? open("/dev/null", O_WRONLY)
+                                     : open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open((dossier + "/erreur").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (chdir(dossier.c_str()) != 0 || in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || dup2(rapport[1], 3) < 0)
@@ -141,7 +160,8 @@ Execution executer(const std::vector<std::string> &argv, const std::string &doss
     while (waitpid(pid, &statut, 0) != pid)
         if (errno != EINTR)
             mourir("waitpid");
-    if (n <= 0 || sscanf(ligne, "%lf %ld %ld %d", &e.secondes, &e.rss_kio, &e.ecritures, &e.statut) != 4) {
+    if (n <= 0 || sscanf(ligne, "%lf %ld %ld %d %lf", &e.secondes, &e.rss_kio, &e.ecritures, &e.statut,
+                         &e.processeur) != 5) {
         fprintf(stderr, "mesure : %s n'a pu être lancé\n", argv[0].c_str());
         exit(2);
     }
@@ -194,7 +214,14 @@ void remettre_donnees(const Modele &m, const std::string &dossier)
 
 // ------------------------------------------------------------ sessions
 
+// The client session of every measure: client 4, no budget, a volume and a
+// load that the basket never reaches.
 const char *const DEBUT_CLIENT = "2\n4\n0\n1000000\n1000000\n";
+// The same client with a budget of 1 euro, a volume of 1 litre and a load of
+// 1 kg: from the basket's second line on, every line of a recap passes all
+// three, so that its warnings text is full and every later warning is left
+// out.
+const char *const DEBUT_CLIENT_LIMITE = "2\n4\n1\n1\n1\n1\n";
 
 std::string seance_menu_zero(long n)
 {
@@ -206,15 +233,20 @@ std::string seance_menu_zero(long n)
 }
 
 // 100 articles put in the basket, then `n` recaps each followed by a listing.
-std::string seance_panier(long n)
+std::string seance_recaps(const char *debut, long n)
 {
-    std::string s = DEBUT_CLIENT;
+    std::string s = debut;
     for (int i = 0; i < 100; i++)
         s += "3\n" + std::to_string(1000 + i) + "\n1\n";
     for (long i = 0; i < n; i++)
         s += "1\n2\n";
     return s + "9\n";
 }
+
+std::string seance_panier(long n) { return seance_recaps(DEBUT_CLIENT, n); }
+
+// The same recaps with their warnings on.
+std::string seance_panier_averti(long n) { return seance_recaps(DEBUT_CLIENT_LIMITE, n); }
 
 // The client lists the full catalogue `n` times.
 std::string seance_catalogue(long n)
@@ -248,6 +280,33 @@ struct Sorte {
     std::string (*seance)(long);
     long tailles[3];
 };
+
+const Sorte sortes[] = {
+    {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
+    {"catalogue", seance_catalogue, {100, 1000, 10000}},
+    {"panier", seance_panier, {100, 1000, 10000}},
+    {"panier-averti", seance_panier_averti, {100, 1000, 10000}},
+    {"responsable", seance_responsable, {100, 1000, 10000}},
+    {"clients", seance_clients, {1000, 10000, 100000}},
+};
+
+bool choisie(const Options &o, const Sorte &s)
+{
+    return o.seances.empty() || std::find(o.seances.begin(), o.seances.end(), s.nom) != o.seances.end();
+}
+
+// Puts the model shop in `dossier` and the session of `n` answers in
+// `dossier`/entree; returns its count of answers, one a line.
+long preparer_seance(const Modele &m, const Sorte &s, long n, const std::string &dossier)
+{
+    remettre_donnees(m, dossier);
+    std::string entree = s.seance(n);
+    ecrire_fichier(dossier + "/entree", entree);
+    long reponses = 0;
+    for (char c : entree)
+        reponses += c == '\n';
+    return reponses;
+}
 
 // A run that did not reach the end of its session measured something else.
 // To a pipe, the bytes counted stand for the end of the output.
@@ -350,7 +409,7 @@ double par_mio(long ecritures, long long octets)
 
 void entete()
 {
-    printf("%-12s %8s %-7s %7s | %8s %8s %8s | %6s %6s %6s | %8s %9s %7s | %8s %6s\n", "séance", "réponses", "sortie",
+    printf("%-13s %8s %-7s %7s | %8s %8s %8s | %6s %6s %6s | %8s %9s %7s | %8s %6s\n", "séance", "réponses", "sortie",
            "Mio", "boutique", "cat", "plancher", "÷cat", "÷plan.", "cat÷pl", "µs/rép.", "write/Mio", "RSS Kio",
            "sans tp", "÷cat");
 }
@@ -358,12 +417,125 @@ void entete()
 void ligne(const char *nom, long n, Sortie mode, const Resultat &r, long reponses)
 {
     const Execution &b = r.boutique, &c = r.cat, &p = r.plancher, &i = r.immediat;
-    printf("%-12s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | %7.3fs %6.1f\n", nom,
+    printf("%-13s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | %7.3fs %6.1f\n", nom,
            n, mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
            c.secondes, p.secondes, b.secondes / c.secondes, b.secondes / p.secondes, c.secondes / p.secondes,
            b.secondes * 1e6 / static_cast<double>(reponses), par_mio(b.ecritures, b.octets), b.rss_kio, i.secondes,
            i.secondes / c.secondes);
     fflush(stdout);
+}
+
+// A copy of `programme` at `chemin`, ready to run. The programs compared run
+// from paths of one length: the path moves the stack, hence the alignment of
+// the texts on it, and with it the instructions that strlen or memcpy take.
+void copier_programme(const std::string &programme, const std::string &chemin)
+{
+    ecrire_fichier(chemin, lire_fichier(programme));
+    if (chmod(chemin.c_str(), 0755) != 0)
+        mourir(chemin.c_str());
+}
+
+// The instructions of one run of `programme`, from callgrind's totals line.
+long long instructions(const std::string &programme, const std::string &dossier)
+{
+    const std::string profil = dossier + "/callgrind";
+    Execution e = executer({"valgrind", "--tool=callgrind", "--log-file=/dev/null", "--callgrind-out-file=" + profil,
+                            programme},
+                           dossier, dossier + "/entree", VERS_FICHIER, dossier + "/sortie");
+    verifier_seance(dossier, e, "boutique sous callgrind", VERS_FICHIER);
+    long long total = -1;
+    FILE *f = fopen(profil.c_str(), "r");
+    char ligne[256];
+    while (f && fgets(ligne, sizeof ligne, f))
+        if (sscanf(ligne, "totals: %lld", &total) == 1 || sscanf(ligne, "summary: %lld", &total) == 1)
+            break;
+    if (f)
+        fclose(f);
+    unlink(profil.c_str());
+    if (total < 0) {
+        fprintf(stderr, "mesure : callgrind n'a pas donné de total (valgrind est-il installé ?)\n");
+        exit(2);
+    }
+    return total;
+}
+
+double ecart(double de, double a) { return (a / de - 1) * 100; }
+
+// The instructions of boutique (and of the build compared) on each session
+// type, of the middle length.
+void compter_instructions(const Options &o, const Modele &m, const std::string &racine, long diviseur,
+                          const std::string programmes[2])
+{
+    printf("Instructions exécutées (callgrind), un passage par séance%s.\n\n",
+           o.comparer.empty() ? "" : " ; écart : l'autre construction par rapport à boutique");
+    printf("%-14s %8s %14s %12s", "séance", "réponses", "instructions", "par réponse");
+    if (!o.comparer.empty())
+        printf(" %14s %8s", "autre", "écart");
+    printf("\n");
+    for (const Sorte &s : sortes) {
+        if (!choisie(o, s))
+            continue;
+        std::string dossier = racine + "/" + s.nom;
+        long n = s.tailles[1] / diviseur;
+        long reponses = preparer_seance(m, s, n, dossier);
+        long long total = instructions(programmes[0], dossier);
+        printf("%-14s %8ld %14lld %12.1f", s.nom, n, total, static_cast<double>(total) / static_cast<double>(reponses));
+        if (!o.comparer.empty()) {
+            remettre_donnees(m, dossier);
+            long long autre = instructions(programmes[1], dossier);
+            printf(" %14lld %+7.1f%%", autre, ecart(static_cast<double>(total), static_cast<double>(autre)));
+        }
+        printf("\n");
+        fflush(stdout);
+    }
+}
+
+// The processor time of one run of the session in `dossier`, to /dev/null.
+double temps_processeur(const Modele &m, const std::string &programme, const std::string &dossier)
+{
+    remettre_donnees(m, dossier);
+    Execution e = executer({programme}, dossier, dossier + "/entree", VERS_NUL, "");
+    verifier_seance(dossier, e, programme.c_str(), VERS_NUL);
+    return e.processeur;
+}
+
+double quantile(const std::vector<double> &tries, double q)
+{
+    return tries[static_cast<size_t>(q * static_cast<double>(tries.size() - 1) + 0.5)];
+}
+
+// The two builds timed in pairs on the longest session of each type.
+void comparer_temps(const Options &o, const Modele &m, const std::string &racine, long diviseur,
+                    const std::string programmes[2])
+{
+    printf("Temps processeur, sortie vers /dev/null, %d paires de passages consécutifs ; écart : l'autre "
+           "construction par rapport à boutique, médiane [quartiles] des rapports.\n\n",
+           o.repetitions);
+    printf("%-14s %8s %10s %10s %8s %18s\n", "séance", "réponses", "boutique", "autre", "écart", "quartiles");
+    for (const Sorte &s : sortes) {
+        if (!choisie(o, s))
+            continue;
+        std::string dossier = racine + "/" + s.nom;
+        long n = s.tailles[2] / diviseur;
+        preparer_seance(m, s, n, dossier);
+        std::vector<double> temps[2], rapports;
+        for (int i = 0; i < o.repetitions; i++) {
+            double t[2];
+            // Each program first in turn, so that neither always follows.
+            int premier = i % 2;
+            t[premier] = temps_processeur(m, programmes[premier], dossier);
+            t[1 - premier] = temps_processeur(m, programmes[1 - premier], dossier);
+            temps[0].push_back(t[0]);
+            temps[1].push_back(t[1]);
+            rapports.push_back(t[0] > 0 ? t[1] / t[0] : 1);
+        }
+        for (std::vector<double> *v : {&temps[0], &temps[1], &rapports})
+            std::sort(v->begin(), v->end());
+        printf("%-14s %8ld %8.1fms %8.1fms %+7.1f%% [%+6.1f%%, %+6.1f%%]\n", s.nom, n,
+               quantile(temps[0], 0.5) * 1e3, quantile(temps[1], 0.5) * 1e3, (quantile(rapports, 0.5) - 1) * 100,
+               (quantile(rapports, 0.25) - 1) * 100, (quantile(rapports, 0.75) - 1) * 100);
+        fflush(stdout);
+    }
 }
 
 Options lire_options(int argc, char **argv)
@@ -396,6 +568,10 @@ Options lire_options(int argc, char **argv)
             o.rapide = true;
         else if (a == "--seance")
             o.seances.push_back(valeur());
+        else if (a == "--instructions")
+            o.instructions = true;
+        else if (a == "--comparer")
+            o.comparer = valeur();
         else {
             fprintf(stderr, "mesure : option inconnue %s\n", a.c_str());
             exit(2);
@@ -404,12 +580,14 @@ Options lire_options(int argc, char **argv)
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
         o.plancher.empty() || o.repetitions < 1) {
         fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
-                        " [--repetitions N] [--rapide] [--seance NOM]...\n");
+                        " [--repetitions N] [--rapide] [--seance NOM]... [--instructions] [--comparer P]\n");
         exit(2);
     }
     // The programs run in the shop directories: their paths must not depend
     // on the working directory.
-    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur, &o.plancher}) {
+    for (std::string *p : {&o.boutique, &o.immediat, &o.init, &o.minimal, &o.lanceur, &o.plancher, &o.comparer}) {
+        if (p->empty())
+            continue;
         char *absolu = realpath(p->c_str(), nullptr);
         if (!absolu)
             mourir(p->c_str());
@@ -434,14 +612,18 @@ int main(int argc, char **argv)
     atexit(nettoyer);
     Modele m = preparer_modele(o, racine);
 
-    static const Sorte sortes[] = {
-        {"menu-0", seance_menu_zero, {10000, 100000, 1000000}},
-        {"catalogue", seance_catalogue, {100, 1000, 10000}},
-        {"panier", seance_panier, {100, 1000, 10000}},
-        {"responsable", seance_responsable, {100, 1000, 10000}},
-        {"clients", seance_clients, {1000, 10000, 100000}},
-    };
     const long diviseur = o.rapide ? 100 : 1;
+    if (o.instructions || !o.comparer.empty()) {
+        const std::string programmes[2] = {racine + "/programme-1", racine + "/programme-2"};
+        copier_programme(o.boutique, programmes[0]);
+        if (!o.comparer.empty())
+            copier_programme(o.comparer, programmes[1]);
+        if (o.instructions)
+            compter_instructions(o, m, racine, diviseur, programmes);
+        else
+            comparer_temps(o, m, racine, diviseur, programmes);
+        return 0;
+    }
 
     // The floor of memory: a C++ program that prints one line.
     std::vector<Execution> minimaux;
@@ -452,26 +634,20 @@ int main(int argc, char **argv)
     printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : médianes de %d passages.\n", minimal.rss_kio,
            o.repetitions);
     printf("plancher : les mêmes octets écrits de la mémoire par write(2), blocs de 64 Kio (écritures seules).\n");
-    printf("sans tp : la même bibliothèque, écrivant chaque texte aussitôt (un passage).\n\n");
+    printf("sans tp : le même programme, construit pour écrire chaque texte aussitôt (un passage).\n\n");
     entete();
 
     long rss_max = 0;
     std::vector<std::string> bilan;
     for (const Sorte &s : sortes) {
-        if (!o.seances.empty() && std::find(o.seances.begin(), o.seances.end(), s.nom) == o.seances.end())
+        if (!choisie(o, s))
             continue;
         std::string dossier = racine + "/" + s.nom;
         Resultat dernier[2];
         std::string cout_par_reponse;
         for (long t : s.tailles) {
             long n = t / diviseur;
-            remettre_donnees(m, dossier);
-            std::string entree = s.seance(n);
-            ecrire_fichier(dossier + "/entree", entree);
-            // Every answer is one line of the session file.
-            long reponses = 0;
-            for (char c : entree)
-                reponses += c == '\n';
+            long reponses = preparer_seance(m, s, n, dossier);
             for (Sortie mode : {VERS_FICHIER, VERS_TUBE}) {
                 Resultat r = mesurer(o, m, dossier, mode);
                 ligne(s.nom, n, mode, r, reponses);
@@ -486,7 +662,7 @@ int main(int argc, char **argv)
         const Resultat &f = dernier[VERS_FICHIER], &p = dernier[VERS_TUBE];
         char texte[512];
         snprintf(texte, sizeof texte,
-                 "%-12s tube %5.2f × cat (objectif 1,5), %5.2f × plancher ; fichier %5.2f × cat (objectif 4), "
+                 "%-13s tube %5.2f × cat (objectif 1,5), %5.2f × plancher ; fichier %5.2f × cat (objectif 4), "
                  "%5.2f × plancher ; µs par réponse (tube) : %s",
                  s.nom, p.boutique.secondes / p.cat.secondes, p.boutique.secondes / p.plancher.secondes,
                  f.boutique.secondes / f.cat.secondes, f.boutique.secondes / f.plancher.secondes,

@@ -125,28 +125,42 @@ static int demander_quantite(void)
 
 // The recap and the checkout gather their warnings in a text of at most 199
 // bytes. A warning is appended only when it fits whole, so a later, shorter
-// one may still find room.
+// one may still find room. Once a recap's limits are passed, every later
+// line brings its warnings again and the text is soon full: its length is
+// kept rather than measured at each one, and a warning that cannot fit is
+// not made.
 static const size_t TAILLE_AVERTISSEMENTS = 200;
 
-static void ajouter_avertissement(char texte[TAILLE_AVERTISSEMENTS], const char *message)
-{
-    size_t occupe = strlen(texte);
-    size_t longueur = strlen(message);
-    if (occupe + longueur < TAILLE_AVERTISSEMENTS)
-        memcpy(texte + occupe, message, longueur + 1);
-}
+struct Avertissements {
+    char texte[TAILLE_AVERTISSEMENTS] = "";
+    size_t longueur = 0;
+};
 
-// Makes one warning, `avant` the excess `apres`, and appends it when it fits.
-static void avertir(char texte[TAILLE_AVERTISSEMENTS], const char *avant, float depassement, const char *apres)
+// The shortest an amount is written: "inf" (a finite one takes at least
+// "0.00").
+static const size_t PLUS_COURT_MONTANT = 3;
+
+// Appends one warning, `avant` the excess `apres`, when it fits whole. One
+// that cannot fit even with the shortest amount is not made at all; else the
+// amount is converted first, as its length decides. The texts around it are
+// the program's own, whose lengths are known when it is built.
+template <size_t N, size_t M>
+static void avertir(Avertissements *avertissements, const char (&avant)[N], float depassement,
+                    const char (&apres)[M])
 {
-    char message[TAILLE_AVERTISSEMENTS + TAILLE_CONVERSION];
-    size_t n = strlen(avant), m = strlen(apres);
-    if (n + m >= TAILLE_AVERTISSEMENTS)
+    const size_t n = N - 1, m = M - 1;
+    size_t place = TAILLE_AVERTISSEMENTS - 1 - avertissements->longueur;
+    if (n + PLUS_COURT_MONTANT + m > place)
         return;
-    memcpy(message, avant, n);
-    char *fin = convertir_reel(message + n, depassement);
-    memcpy(fin, apres, m + 1);
-    ajouter_avertissement(texte, message);
+    char montant[TAILLE_CONVERSION];
+    size_t k = static_cast<size_t>(convertir_reel(montant, depassement) - montant);
+    if (n + k + m > place)
+        return;
+    char *fin = avertissements->texte + avertissements->longueur;
+    memcpy(fin, avant, n);
+    memcpy(fin + n, montant, k);
+    memcpy(fin + n + k, apres, M);
+    avertissements->longueur += n + k + m;
 }
 
 // The kitty shown to the client; the session client is always in the
@@ -285,7 +299,7 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
                           float volumeCoffre, float chargeMaximale, float budget)
 {
     float poidsTotal = 0, volumeTotal = 0, montantTotal = 0;
-    char attentionDepassement[TAILLE_AVERTISSEMENTS] = "";
+    Avertissements attentionDepassement;
 
     ecrire_references(tPanier, tLogPanier);
     sortie("Récap :\n"
@@ -307,13 +321,13 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
         volumeTotal = volumeTotal + volumeLigne;
         montantTotal = montantTotal + prixLigne;
         if (poidsTotal > chargeMaximale)
-            avertir(attentionDepassement, "Dépassement de la charge autorisée de ", poidsTotal - chargeMaximale,
+            avertir(&attentionDepassement, "Dépassement de la charge autorisée de ", poidsTotal - chargeMaximale,
                     " kg.\n");
         if (volumeTotal > volumeCoffre)
-            avertir(attentionDepassement, "Dépassement du volume autorisé de ", volumeTotal - volumeCoffre,
+            avertir(&attentionDepassement, "Dépassement du volume autorisé de ", volumeTotal - volumeCoffre,
                     " litres.\n");
         if (budget > 0 && montantTotal > budget)
-            avertir(attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
+            avertir(&attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
@@ -321,8 +335,8 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
     sortie_morceaux("Cagnotte totale : ", cagnotte_du_client(tCagnotte, clientIndex), " euros\n");
     sortie_morceaux("Volume utilise : ", volumeTotal, " litres\n");
     sortie_morceaux("Charge Actuelle: ", poidsTotal, " kg\n");
-    if (attentionDepassement[0] != '\0')
-        sortie("Attention : %s", attentionDepassement);
+    if (attentionDepassement.longueur > 0)
+        sortie("Attention : %s", attentionDepassement.texte);
 }
 
 // ------------------------------------------------------------ checkout
@@ -377,7 +391,7 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
                          int tLogClient, float budget, const int tSus[])
 {
     float montantTotal = 0;
-    char attentionDepassement[TAILLE_AVERTISSEMENTS] = "";
+    Avertissements attentionDepassement;
     for (int i = 0; i < tLogPanier; i++) {
         int articleIndex = trouver_index_article(tPanier[i], tRef, CAPACITE);
         if (articleIndex == -1)
@@ -385,7 +399,7 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
         float prixArticle = tPrixUnitaire[articleIndex];
         montantTotal = static_cast<float>(tQuantite[i]) * prixArticle + montantTotal;
         if (budget > 0 && montantTotal > budget)
-            avertir(attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
+            avertir(&attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
@@ -399,13 +413,13 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
 
     bool depasse = budget > 0 && montantTotal > budget;
     if (depasse && montantTotal - budget > cagnotte) {
-        sortie("Attention : %s", attentionDepassement);
+        sortie("Attention : %s", attentionDepassement.texte);
         sortie("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et "
                "payer\n");
         sortie("Montant de votre cagnotte %.2f\n", cagnotte);
     }
     if (depasse && cagnotte + budget > montantTotal) {
-        sortie("Attention : %s", attentionDepassement);
+        sortie("Attention : %s", attentionDepassement.texte);
         sortie("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n");
         sortie("Montant de votre cagnotte %.2f\n", cagnotte);
         if (!suspendu)

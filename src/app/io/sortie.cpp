@@ -14,8 +14,6 @@ static int fd_erreur = 2;
 char tampon_sortie[TAILLE_TAMPON_SORTIE];
 size_t remplissage_sortie = 0;
 
-void (*sortie_apres_texte)(void) = nullptr;
-
 // Writes every byte, retrying after interruptions, and waiting with poll(2)
 // for room in a stream set non-blocking. When the stream is gone (a closed
 // pipe, a full device) the bytes are dropped: output must never stop the
@@ -83,20 +81,15 @@ char *ecrire_chiffres_longs(char *p, unsigned long long valeur)
     return std::to_chars(p, p + 20, valeur).ptr;
 }
 
-// From ten million to 1e15, the float times 100 is still exact in a double
-// and the same rounding holds (from 2^52 on, the product is an integer
-// already); larger and non-finite values go to the general conversion,
+// From ten million to 1e15 the hundredths are rounded as below ten million,
+// in 64 bits; larger and non-finite values go to the general conversion,
 // whose output is printf's too.
 char *convertir_reel_grand(char *p, float valeur)
 {
     float grandeur = std::fabs(valeur);
     if (!(grandeur < 1e15f))
         return std::to_chars(p, p + TAILLE_CONVERSION, valeur, std::chars_format::fixed, 2).ptr;
-    double centiemes = static_cast<double>(grandeur) * 100.0;
-    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-    if (centiemes < DEUX_PUISSANCE_52)
-        centiemes = (centiemes + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-    unsigned long long n = static_cast<unsigned long long>(centiemes);
+    unsigned long long n = static_cast<unsigned long long>(centiemes_arrondis(grandeur));
     if (std::signbit(valeur))
         *p++ = '-';
     p = ecrire_chiffres(p, n / 100);

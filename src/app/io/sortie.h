@@ -29,7 +29,9 @@ void console_vider(void);
 // Each writes at `p` and returns the end of what it wrote; `p` must have
 // room for TAILLE_CONVERSION bytes. Their common paths are written inline
 // below, so that a row of numbers pays no call for each; the rare ones are
-// out of line in sortie.cpp.
+// out of line in sortie.cpp. Out of line, the common paths cost the
+// catalogue and recap sessions 9 to 13 % more instructions and 10 to 16 %
+// more time (bench/README.md).
 const size_t TAILLE_CONVERSION = 48; // "-" and the 39 digits of FLT_MAX, ".00"
 inline char *convertir_entier(char *p, long valeur);           // %d, %ld
 inline char *convertir_naturel(char *p, unsigned long valeur); // %u, %lu, %zu
@@ -86,12 +88,20 @@ inline char *convertir_naturel(char *p, unsigned long valeur)
 // %.2f of the floats from ten million on, infinities and NaNs.
 char *convertir_reel_grand(char *p, float valeur);
 
-// Below ten million in magnitude, a float times 100 is exact in a double
-// (24 bits of mantissa and 7 for 100), and below 2^52, so that adding 2^52
-// leaves no bit below the units: the sum is the product rounded to an
-// integer, half to even, that is the hundredths of the float's exact value
-// rounded as printf rounds them. They fit 32 bits, whose division is the
-// shorter; the integer is printed with its decimal point.
+// The hundredths of a float's magnitude below 1e15, rounded to an integer
+// half to even: the hundredths of its exact value rounded as printf rounds
+// them. The float times 100 is exact in a double (24 bits of mantissa and 7
+// for 100). Below 2^52, adding 2^52 leaves no bit below the units, so that
+// the sum is the product rounded; from 2^52 on, the product is an integer
+// already, and the sum and the difference are exact.
+inline double centiemes_arrondis(float grandeur)
+{
+    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
+    return (static_cast<double>(grandeur) * 100.0 + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
+}
+
+// Below ten million in magnitude the hundredths fit 32 bits, whose division
+// is the shorter; the integer is printed with its decimal point.
 // bench/verifier_conversions.cpp checks the whole conversion against
 // printf on every one of the 2^32 floats.
 inline char *convertir_reel(char *p, float valeur)
@@ -99,9 +109,7 @@ inline char *convertir_reel(char *p, float valeur)
     float grandeur = std::fabs(valeur);
     if (!(grandeur < 1e7f))
         return convertir_reel_grand(p, valeur);
-    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-    double centiemes = (static_cast<double>(grandeur) * 100.0 + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-    unsigned n = static_cast<unsigned>(centiemes);
+    unsigned n = static_cast<unsigned>(centiemes_arrondis(grandeur));
     // The sign is the float's: -0.001 is written "-0.00".
     if (std::signbit(valeur))
         *p++ = '-';
@@ -139,7 +147,10 @@ inline char *poser_morceau(char *p, float valeur) { return convertir_reel(p, val
 
 // The output buffer and the count of bytes it holds. Only sortie.cpp
 // changes them, but for the end of a typed text (sortie_remplie): a row is
-// written in place without a call.
+// written in place without a call. With the room taken and the end marked
+// by two calls a text, the catalogue and recap sessions take only 2 to 3 %
+// more instructions but 6 to 14 % more time: the amounts of a row, in
+// registers that a call does not keep, are stored and read back around it.
 const size_t TAILLE_TAMPON_SORTIE = 65536;
 extern char tampon_sortie[TAILLE_TAMPON_SORTIE];
 extern size_t remplissage_sortie;
@@ -187,20 +198,24 @@ void sortie_morceau(T valeur)
     sortie_morceau_octets(texte, static_cast<size_t>(poser_morceau(texte, valeur) - texte));
 }
 
-// Measures only (bench/): called once each text is in the buffer. The
-// program leaves it null.
-extern void (*sortie_apres_texte)(void);
-
+// Once each text is in the buffer: nothing, the program writes by blocks.
+// The measures build a variant of it with SORTIE_VIDAGE_IMMEDIAT defined
+// (boutique-vidage-immediat), which writes each text at once, to show what
+// the buffer saves; the program pays nothing for it.
 inline void sortie_fin_de_texte(void)
 {
-    if (sortie_apres_texte)
-        sortie_apres_texte();
+#ifdef SORTIE_VIDAGE_IMMEDIAT
+    console_vider();
+#endif
 }
 
 // One text made of typed pieces, in order:
 //   sortie_morceaux("\t ", reference, "\t ", prix, "\n");
 // writes what sortie("\t %d\t %.2f\n", reference, prix) writes, straight
 // into the buffer: its room is taken once, then every piece written in it.
+// Always inline: left to itself, g++ keeps the longest rows (a recap's, 17
+// pieces) out of line, and their pieces then go through the stack, which
+// costs the recap sessions 8 to 15 % more time for 1 % fewer instructions.
 template <typename... Morceaux>
 __attribute__((always_inline)) inline void sortie_morceaux(Morceaux... morceaux)
 {
