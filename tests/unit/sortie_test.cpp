@@ -183,7 +183,7 @@ TEST_F(Sortie, UneConversionAuBoutDuTamponGardeSesOctets)
     for (size_t reste : {size_t{0}, size_t{1}, size_t{10}, TAILLE_CONVERSION - 1, TAILLE_CONVERSION,
                          TAILLE_CONVERSION + 1, size_t{100}}) {
         std::string remplissage(65536 - reste, 'x');
-        sortie_octets(remplissage.data(), remplissage.size());
+        sortie("%s", remplissage.c_str());
         sortie_morceaux(grand, "|", INT_MIN, "\n");
         sortie("%.2f|%d\n", static_cast<double>(grand), INT_MIN);
         console_vider();

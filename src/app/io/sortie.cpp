@@ -64,12 +64,6 @@ char *sortie_place_apres_vidage(size_t taille)
     return taille <= sizeof tampon_sortie ? tampon_sortie : nullptr;
 }
 
-void sortie_octets(const char *octets, size_t taille)
-{
-    mettre(octets, taille);
-    sortie_fin_de_texte();
-}
-
 // ------------------------------------------------------------ conversions
 
 const char DEUX_CHIFFRES[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"

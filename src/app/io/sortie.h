@@ -20,7 +20,6 @@ void sortie_ouvrir(int fd_sortie, int fd_erreur);
 // with a field width and the '-' flag; %.2f takes a float's value.
 void sortie(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void erreur(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void sortie_octets(const char *octets, size_t taille);
 // Writes what the buffer holds to standard output.
 void console_vider(void);
 
