@@ -549,8 +549,12 @@ TEST_F(Terminal, EntreeNonBloquanteSignalPendantLeMotDePasse)
     ASSERT_NO_FATAL_FAILURE(entree_non_bloquante());
     lancer();
     ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
-    ASSERT_TRUE(endormi(pid));
-    kill(pid, SIGCONT);
+    // Several times, so that one at least comes while it waits in poll(2).
+    for (int i = 0; i < 10; i++) {
+        ASSERT_TRUE(endormi(pid));
+        kill(pid, SIGCONT);
+        usleep(20000);
+    }
     taper("Patron\n");
     ASSERT_TRUE(attendre("Vous choisissez: ")) << ecran;
     EXPECT_NE(ecran.find("bienvenue patron"), std::string::npos) << ecran;
