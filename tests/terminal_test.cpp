@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -82,6 +84,29 @@ protected:
             std::getline(f, ligne);
             size_t fin = ligne.rfind(')');
             if (fin != std::string::npos && fin + 2 < ligne.size() && ligne[fin + 2] == 'S')
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
+
+    // Whether the program waits in poll(2) (the first field of
+    // /proc/PID/syscall is the number of the call it sleeps in), within ten
+    // seconds; where that file cannot be read, whether it sleeps.
+    bool dans_poll(pid_t p)
+    {
+        for (int i = 0; i < 10000; i++) {
+            std::ifstream f("/proc/" + std::to_string(p) + "/syscall");
+            std::string premier;
+            if (!(f >> premier))
+                return endormi(p);
+            // "running" while it runs, else the number of the call.
+            const long numero = premier == "running" ? -1 : std::strtol(premier.c_str(), nullptr, 10);
+#ifdef SYS_poll
+            if (numero == SYS_poll)
+                return true;
+#endif
+            if (numero == SYS_ppoll)
                 return true;
             usleep(1000);
         }
@@ -429,6 +454,12 @@ TEST_P(TerminalArret, EchoRenduPuisCoupe)
     }
     lancer_sous_shell();
     ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
+    // With non-blocking input, the stop must come while it waits in poll(2),
+    // not before its read: continued in the background, that read would stop
+    // it again.
+    if (a.non_bloquante) {
+        ASSERT_TRUE(dans_poll(programme));
+    }
     if (a.touche)
         taper(a.touche);
     else
@@ -443,7 +474,7 @@ TEST_P(TerminalArret, EchoRenduPuisCoupe)
     kill(programme, SIGCONT);
     if (a.non_bloquante) {
         ASSERT_EQ("C", evenement());
-        ASSERT_TRUE(endormi(programme));
+        ASSERT_TRUE(dans_poll(programme));
     } else {
         // waitpid may give the new stop without the continuation before it.
         std::string e = evenement();
@@ -549,9 +580,9 @@ TEST_F(Terminal, EntreeNonBloquanteSignalPendantLeMotDePasse)
     ASSERT_NO_FATAL_FAILURE(entree_non_bloquante());
     lancer();
     ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
-    // Several times, so that one at least comes while it waits in poll(2).
-    for (int i = 0; i < 10; i++) {
-        ASSERT_TRUE(endormi(pid));
+    // Several times, each while it waits in poll(2).
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(dans_poll(pid));
         kill(pid, SIGCONT);
         usleep(20000);
     }
