@@ -542,35 +542,53 @@ TEST_F(Terminal, InitSaisiesDifferentes)
 // Ctrl-C at the second secret entry of a run ends the program as at the
 // first: the handlers of the first entry were put back after it, and the
 // second one's are its own.
-TEST_F(Terminal, ControleCALaDeuxiemeSaisie)
+struct DeuxiemeSaisie {
+    const char *nom;
+    const char *programme;
+    // Each text awaited on screen, then the keys typed, up to the prompt of
+    // the second entry.
+    std::vector<std::pair<std::string, std::string>> etapes;
+    const char *invite; // the prompt of the second entry
+};
+
+class TerminalDeuxiemeSaisie : public Terminal, public testing::WithParamInterface<DeuxiemeSaisie> {};
+
+TEST_P(TerminalDeuxiemeSaisie, ControleCTermine)
 {
-    lancer();
-    ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
-    taper("Patron\n");
-    ASSERT_TRUE(attendre("Vous choisissez: ")) << ecran;
-    taper("11\n");
-    ASSERT_TRUE(attendre("sinon entrez 1")) << ecran;
-    taper("0\n");
-    ASSERT_TRUE(attendre("LETTRES\r\n\t")) << ecran;
+    const DeuxiemeSaisie &d = GetParam();
+    const bool init = d.programme == std::string(BINAIRE_INIT);
+    if (init)
+        fs::remove(racine / "donnee" / "mdp.txt");
+    lancer(false, d.programme);
+    for (const auto &e : d.etapes) {
+        ASSERT_TRUE(attendre(e.first)) << ecran;
+        taper(e.second);
+    }
+    ASSERT_TRUE(attendre(d.invite)) << ecran;
     ASSERT_FALSE(echo_actif());
     taper("\x03");
     EXPECT_EQ(128 + SIGINT, attendre_fin_bornee()) << "Ctrl-C n'a pas terminé le programme";
     EXPECT_TRUE(echo_actif());
+    if (init) {
+        EXPECT_FALSE(fs::exists(racine / "donnee" / "mdp.txt"));
+    }
 }
 
-TEST_F(Terminal, ControleCALaConfirmationDeInit)
-{
-    fs::remove(racine / "donnee" / "mdp.txt");
-    lancer(false, BINAIRE_INIT);
-    ASSERT_TRUE(attendre("(20 caractères au plus) : ")) << ecran;
-    taper("premier\n");
-    ASSERT_TRUE(attendre("Entrez à nouveau le mot de passe : ")) << ecran;
-    ASSERT_FALSE(echo_actif());
-    taper("\x03");
-    EXPECT_EQ(128 + SIGINT, attendre_fin_bornee()) << "Ctrl-C n'a pas terminé boutique-init";
-    EXPECT_TRUE(echo_actif());
-    EXPECT_FALSE(fs::exists(racine / "donnee" / "mdp.txt"));
-}
+const DeuxiemeSaisie deuxiemes_saisies[] = {
+    // The login, then the first entry of the new password.
+    {"changement_du_mot_de_passe",
+     BINAIRE_BOUTIQUE,
+     {{"n°: ", "1\n"}, {INVITE_MDP, "Patron\n"}, {"Vous choisissez: ", "11\n"}, {"sinon entrez 1", "0\n"}},
+     "LETTRES\r\n\t"},
+    // boutique-init's confirmation.
+    {"confirmation_de_boutique_init",
+     BINAIRE_INIT,
+     {{"(20 caractères au plus) : ", "premier\n"}},
+     "Entrez à nouveau le mot de passe : "},
+};
+
+INSTANTIATE_TEST_SUITE_P(DeuxiemesSaisies, TerminalDeuxiemeSaisie, testing::ValuesIn(deuxiemes_saisies),
+                         [](const testing::TestParamInfo<DeuxiemeSaisie> &i) { return std::string(i.param.nom); });
 
 // Non-blocking terminal input: a handled signal (SIGCONT, which the entry
 // handles) interrupts the wait for the password; the wait goes on, and the

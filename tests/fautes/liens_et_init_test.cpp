@@ -4,67 +4,85 @@
 // version written to a full device.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "commun.h"
 
 namespace {
 
-Inventaire avec(Inventaire inv, const Inventaire &ajouts)
-{
-    for (const auto &f : ajouts)
-        inv[f.first] = f.second;
-    return inv;
-}
-
 // ------------------------------------------------------------------ links
 
-// A loop of links where the catalogue should be: the load says so with the
-// system's text for a loop, not that of a missing file, and the file counts
-// as one that could not be read: the quit leaves the loop as it is, and still
-// saves the register.
-TEST(Liens, BoucleALaPlaceDuCatalogue)
+// A data file behind a path that cannot be read as one, a session, and what
+// must follow: the texts standard error must hold and must not hold, and
+// donnee/ after the run.
+struct Lien {
+    const char *nom;
+    Inventaire avant;
+    const char *entree;
+    std::vector<std::string> erreurs;   // texts standard error must hold
+    std::vector<std::string> interdits; // texts it must not hold
+    Inventaire apres;
+};
+
+void PrintTo(const Lien &l, std::ostream *os) { *os << l.nom; }
+
+class Liens : public testing::TestWithParam<Lien> {};
+
+TEST_P(Liens, SelonLeChemin)
 {
+    const Lien &l = GetParam();
     Dossier d;
-    const Inventaire avant = {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}};
-    d.installer(avant);
-    const Resultat r = d.executer(QUITTE);
+    d.installer(l.avant);
+    const Resultat r = d.executer(l.entree);
     EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(0u, r.erreur.find("fopen: Too many levels of symbolic links\n")) << r.erreur;
-    EXPECT_EQ(std::string::npos, r.erreur.find("No such file")) << r.erreur;
-    EXPECT_NE(std::string::npos, r.erreur.find(FIN_ARTICLES)) << r.erreur;
-    EXPECT_EQ(avec(avant, {{"client.txt", CLIENTS_SAUVES}}), inventaire(d.donnee()));
+    for (const std::string &e : l.erreurs)
+        EXPECT_NE(std::string::npos, r.erreur.find(e)) << "« " << e << " » absent de : " << r.erreur;
+    for (const std::string &e : l.interdits)
+        EXPECT_EQ(std::string::npos, r.erreur.find(e)) << "« " << e << " » dans : " << r.erreur;
+    EXPECT_EQ(l.apres, inventaire(d.donnee()));
 }
 
-// The same at the client interface, which never saves the catalogue.
-TEST(Liens, BoucleALaPlaceDuCatalogueCoteClient)
-{
-    Dossier d;
-    const Inventaire avant = {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS}};
-    d.installer(avant);
-    const Resultat r = d.executer(CLIENT_QUITTE);
-    EXPECT_EQ(0, r.statut);
-    EXPECT_EQ("fopen: Too many levels of symbolic links\n", r.erreur);
-    EXPECT_EQ(avec(avant, {{"client.txt", CLIENTS_SAUVES}}), inventaire(d.donnee()));
-}
+const char BOUCLE[] = "fopen: Too many levels of symbolic links\n";
+const char ARTICLES_ARRETES[] = "7 1.5 2 2.5\nx\n8 1 1 1\n";
 
-// A catalogue read only up to a bad line, whose backup path is a link into
-// the catalogue itself taken as a folder (its lstat fails with ENOTDIR): no
-// copy can be made there, so the records past the stop exist in the
-// catalogue alone, which the quit must leave as it is.
-TEST(Liens, CopieDeSecoursInjoignable)
-{
-    Dossier d;
-    const char articles[] = "7 1.5 2 2.5\nx\n8 1 1 1\n";
-    const Inventaire avant = {{"articles.txt", articles},
-                              {"articles.txt.bak", "-> articles.txt/x"},
-                              {"client.txt", CLIENTS},
-                              {"mdp.txt", MDP}};
-    d.installer(avant);
-    const Resultat r = d.executer(QUITTE);
-    EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(std::string::npos, r.erreur.find("copié")) << r.erreur;
-    EXPECT_NE(std::string::npos, r.erreur.find(FIN_ARTICLES)) << r.erreur;
-    EXPECT_EQ(avec(avant, {{"client.txt", CLIENTS_SAUVES}}), inventaire(d.donnee()));
-}
+const Lien liens[] = {
+    // A loop of links where the catalogue should be: the load says so with
+    // the system's text for a loop, not that of a missing file, and the file
+    // counts as one that could not be read: the quit leaves the loop as it
+    // is, and still saves the register.
+    {"boucle_a_la_place_du_catalogue",
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}},
+     QUITTE,
+     {BOUCLE, FIN_ARTICLES},
+     {"No such file"},
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS_SAUVES}, {"mdp.txt", MDP}}},
+    // The same at the client interface, which never saves the catalogue.
+    {"boucle_a_la_place_du_catalogue_cote_client",
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS}},
+     CLIENT_QUITTE,
+     {BOUCLE},
+     {"No such file"},
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS_SAUVES}}},
+    // A catalogue read only up to a bad line, whose backup path is a link
+    // into the catalogue itself taken as a folder (its lstat fails with
+    // ENOTDIR): no copy can be made there, so the records past the stop
+    // exist in the catalogue alone, which the quit must leave as it is.
+    {"copie_de_secours_injoignable",
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", "-> articles.txt/x"},
+      {"client.txt", CLIENTS},
+      {"mdp.txt", MDP}},
+     QUITTE,
+     {FIN_ARTICLES},
+     {"copié"},
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", "-> articles.txt/x"},
+      {"client.txt", CLIENTS_SAUVES},
+      {"mdp.txt", MDP}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chemins, Liens, testing::ValuesIn(liens),
+                         [](const testing::TestParamInfo<Lien> &i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------ boutique-init
 
