@@ -42,12 +42,14 @@ if command -v dpkg-deb >/dev/null 2>&1; then
       echec "lintian"
     fi
   else
-    echo "lintian absent : la vérification du paquet par lintian est sautée."
+    # A line that the test command's summary gathers: a part of a passing test
+    # that could not be done.
+    echo "Sauté : vérification du paquet par lintian : lintian absent (paquet lintian)."
   fi
   dpkg-deb -x "$deb" "$racine"
   prefixe="$racine/usr"
 else
-  echo "dpkg-deb absent : installation par cmake --install à la place du paquet"
+  echo "Sauté : construction du paquet Debian : dpkg-deb absent ; installation par cmake --install à la place."
   cmake --install "$construction" --prefix "$racine/usr" --strip >/dev/null
   prefixe="$racine/usr"
 fi
