@@ -124,14 +124,16 @@ void vider_dossier(const char *dossier)
     closedir(d);
 }
 
-// The scratch directory lives on a memory file system when there is one: the
-// saves sync every file they write.
+// The scratch directory lives on a memory file system when there is one that
+// the user may write (the saves sync every file they write), else in /tmp.
 const char *dossier_de_travail()
 {
     static std::string dossier;
     if (dossier.empty()) {
         struct stat st;
-        std::string modele = (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
+        std::string modele =
+            (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK | X_OK) == 0) ? "/dev/shm"
+                                                                                                      : "/tmp";
         modele += "/boutique-fuzz-XXXXXX";
         if (!mkdtemp(&modele[0]))
             echec("mkdtemp : %s", strerror(errno));

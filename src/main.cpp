@@ -1,7 +1,6 @@
 #include "main.h"
 
 #include <csignal>
-#include <cstring>
 
 #include "app/interface/interface_client.h"
 #include "app/interface/interface_resp.h"
@@ -44,29 +43,22 @@ int boutique(void)
 // The entry point is left out of the library build of this file, which tests
 // and the fuzzer link to run the whole program in-process.
 #ifndef BOUTIQUE_SANS_MAIN
+#include "commande/commande.h"
 #include "langue.h"
 
-// The command line is ignored, save for `--help` or `--version` alone, which
-// print their text; returns whether one did.
-static bool option_seule(int argc, char **argv)
-{
-    if (argc != 2)
-        return false;
-    if (std::strcmp(argv[1], "--help") == 0)
-        sortie("Usage : boutique\n"
-               "Programme de caisse en console. Il lit les réponses sur l'entrée standard et\n"
-               "garde ses données dans le dossier donnee/ du dossier de travail ; le premier\n"
-               "mot de passe responsable se choisit avec boutique-init. Tout autre argument\n"
-               "est ignoré.\n"
-               "  --help     affiche cette aide\n"
-               "  --version  affiche la version\n"
-               "Voir boutique(1) et boutique-init(1).\n");
-    else if (std::strcmp(argv[1], "--version") == 0)
-        sortie("boutique %s\n", BOUTIQUE_VERSION);
-    else
-        return false;
-    return true;
-}
+// The command line is ignored, save for `--help` or `--version` alone.
+static const Programme BOUTIQUE = {
+    "boutique",
+    "Usage : boutique\n"
+    "Programme de caisse en console. Il lit les réponses sur l'entrée standard et\n"
+    "garde ses données dans le dossier donnee/ du dossier de travail ; le premier\n"
+    "mot de passe responsable se choisit avec boutique-init. Tout autre argument\n"
+    "est ignoré.\n"
+    "  --help     affiche cette aide\n"
+    "  --version  affiche la version\n"
+    "Voir boutique(1) et boutique-init(1).\n",
+    false,
+};
 
 int main(int argc, char **argv)
 {
@@ -75,15 +67,14 @@ int main(int argc, char **argv)
     if (!console_flux_standard())
         return 1;
     langue_des_messages();
+    int statut = traiter_arguments(BOUTIQUE, argc, argv);
+    if (statut >= 0)
+        return statut;
     // A file-size limit must make a save fail, not kill the program; output
     // that nobody reads any more (a closed pipe) is dropped, not fatal.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     console_ouvrir(0, 1, 2);
-    if (option_seule(argc, argv)) {
-        console_vider();
-        return 0;
-    }
     return boutique();
 }
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -176,6 +179,45 @@ TEST_F(Flux, SortieNonBloquanteLecteurLent)
     recueillir(-1, t.erreur, nullptr, &obtenu.erreur);
     obtenu.statut = attendre_fin(pid);
     comparer(attendu, obtenu);
+}
+
+// The same pipe with a reader slower still, one block every 5 ms: the program
+// spends most of the run waiting for room, and a wait must sleep, not spin.
+// Its processor time (user and system, from wait4) stays under a quarter of
+// the run's length; a poll(2) with a zero timeout would take it all.
+TEST_F(Flux, SortieNonBloquanteAttenteSansCalcul)
+{
+    const std::string octets = choix_errones();
+    Resultat attendu = ordinaire(octets);
+
+    Lancement l;
+    l.sortie_non_bloquante = true;
+    Tubes t;
+    const auto debut = std::chrono::steady_clock::now();
+    pid_t pid = lancer(l, &t);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(static_cast<ssize_t>(octets.size()), write(t.entree, octets.data(), octets.size()));
+    close(t.entree);
+    Resultat obtenu;
+    char bloc[4096];
+    ssize_t n;
+    while ((n = read(t.sortie, bloc, sizeof bloc)) > 0) {
+        obtenu.sortie.append(bloc, static_cast<size_t>(n));
+        usleep(5000);
+    }
+    close(t.sortie);
+    recueillir(-1, t.erreur, nullptr, &obtenu.erreur);
+    int statut = 0;
+    struct rusage usage;
+    ASSERT_EQ(pid, wait4(pid, &statut, 0, &usage));
+    const double duree =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    obtenu.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    comparer(attendu, obtenu);
+    const double processeur = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    EXPECT_LT(processeur, duree / 4) << "temps processeur " << processeur << " s pour " << duree
+                                     << " s d'attente d'un lecteur lent : l'attente calcule";
 }
 
 // The state letter of /proc/PID/stat: 'S' while it waits, 'Z' once ended.

@@ -29,7 +29,7 @@ if(LOCALEDEF AND EXISTS ${BOUTIQUE_SOURCES_LOCALES}/locales/fr_FR
   set(environnement_locale_francaise ENVIRONMENT LOCPATH=${dossier_locales} ENVIRONMENT_MODIFICATION
       LSAN_OPTIONS=path_list_append:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/fuites-glibc.supp)
 else()
-  message(NOTICE "Locale française des tests impossible à construire (localedef ou "
-                 "${BOUTIQUE_SOURCES_LOCALES}/locales/fr_FR absent : paquet locales) : tests en français sautés.")
+  message(NOTICE "Sauté : tests en français, sauf locale française installée : localedef ou "
+                 "${BOUTIQUE_SOURCES_LOCALES}/locales/fr_FR absent (paquet locales).")
   add_custom_target(locale_francaise)
 endif()

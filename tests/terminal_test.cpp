@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,7 +55,7 @@ protected:
 
     // The program gets the terminal as its controlling terminal and as its
     // three streams, so that ^C reaches it as it would at a keyboard.
-    void lancer(bool ignorer_sighup = false)
+    void lancer(bool ignorer_sighup = false, const char *programme = BINAIRE_BOUTIQUE)
     {
         Lancement l;
         l.terminal = esclave;
@@ -61,8 +63,69 @@ protected:
         if (ignorer_sighup)
             l.signaux_ignores = {SIGHUP};
         l.sans_core = true; // the signals that dump core
-        pid = ::lancer(BINAIRE_BOUTIQUE, l);
+        pid = ::lancer(programme, l);
         ASSERT_GT(pid, 0);
+    }
+
+    // The terminal's input set non-blocking, as a program that shared it
+    // may leave it: the flag is on the open terminal that the program's
+    // three streams share.
+    void entree_non_bloquante()
+    {
+        ASSERT_EQ(0, fcntl(esclave, F_SETFL, fcntl(esclave, F_GETFL) | O_NONBLOCK));
+    }
+
+    // Whether the program sleeps ('S' in /proc/PID/stat), within ten seconds.
+    bool endormi(pid_t p)
+    {
+        for (int i = 0; i < 10000; i++) {
+            std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+            std::string ligne;
+            std::getline(f, ligne);
+            size_t fin = ligne.rfind(')');
+            if (fin != std::string::npos && fin + 2 < ligne.size() && ligne[fin + 2] == 'S')
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
+
+    // Whether the program waits in poll(2) (the first field of
+    // /proc/PID/syscall is the number of the call it sleeps in), within ten
+    // seconds; where that file cannot be read, whether it sleeps.
+    bool dans_poll(pid_t p)
+    {
+        for (int i = 0; i < 10000; i++) {
+            std::ifstream f("/proc/" + std::to_string(p) + "/syscall");
+            std::string premier;
+            if (!(f >> premier))
+                return endormi(p);
+            // "running" while it runs, else the number of the call.
+            const long numero = premier == "running" ? -1 : std::strtol(premier.c_str(), nullptr, 10);
+#ifdef SYS_poll
+            if (numero == SYS_poll)
+                return true;
+#endif
+            if (numero == SYS_ppoll)
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
+
+    // The end of the program within ten seconds, or -1 once it has been
+    // killed for not ending.
+    int attendre_fin_bornee()
+    {
+        for (int i = 0; i < 10000; i++) {
+            int statut;
+            if (waitpid(pid, &statut, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+            }
+            usleep(1000);
+        }
+        return -1;
     }
 
     // Reads what the terminal shows until `texte` appears after what was
@@ -261,6 +324,9 @@ struct Arret {
     const char *nom;
     const char *touche; // typed at the password prompt, or nullptr
     int signal;         // the signal that stops it
+    // The terminal's input set non-blocking: the program waits in poll(2),
+    // which does not stop it in the background, instead of in read(2).
+    bool non_bloquante = false;
 };
 
 class TerminalArret : public Terminal, public testing::WithParamInterface<Arret> {
@@ -383,8 +449,17 @@ protected:
 TEST_P(TerminalArret, EchoRenduPuisCoupe)
 {
     const Arret &a = GetParam();
+    if (a.non_bloquante) {
+        ASSERT_NO_FATAL_FAILURE(entree_non_bloquante());
+    }
     lancer_sous_shell();
     ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
+    // With non-blocking input, the stop must come while it waits in poll(2),
+    // not before its read: continued in the background, that read would stop
+    // it again.
+    if (a.non_bloquante) {
+        ASSERT_TRUE(dans_poll(programme));
+    }
     if (a.touche)
         taper(a.touche);
     else
@@ -392,21 +467,30 @@ TEST_P(TerminalArret, EchoRenduPuisCoupe)
     ASSERT_EQ("T" + std::to_string(a.signal), evenement());
     EXPECT_TRUE(echo_actif()) << "écho pendant l'arrêt";
 
-    // Continued in the background: the echo stays on, and its read of the
-    // terminal stops it again.
+    // Continued in the background (`bg`): the echo stays on, and its read
+    // of the terminal stops it again; a wait in poll(2) does not, and the
+    // program waits there.
     premier_plan('b');
     kill(programme, SIGCONT);
-    // waitpid may give the new stop without the continuation before it.
-    std::string e = evenement();
-    if (e == "C")
-        e = evenement();
-    ASSERT_EQ("T" + std::to_string(SIGTTIN), e);
+    if (a.non_bloquante) {
+        ASSERT_EQ("C", evenement());
+        ASSERT_TRUE(dans_poll(programme));
+    } else {
+        // waitpid may give the new stop without the continuation before it.
+        std::string e = evenement();
+        if (e == "C")
+            e = evenement();
+        ASSERT_EQ("T" + std::to_string(SIGTTIN), e);
+    }
     EXPECT_TRUE(echo_actif()) << "écho après une reprise en arrière-plan";
 
     // Back in the foreground, as after `fg`: nothing typed from now on shows.
     premier_plan('f');
     kill(programme, SIGCONT);
-    ASSERT_EQ("C", evenement());
+    // A program that was not stopped gives no continuation to waitpid.
+    if (!a.non_bloquante) {
+        ASSERT_EQ("C", evenement());
+    }
     ASSERT_TRUE(attendre_echo(false)) << "écho toujours là au premier plan";
     taper("Patron\n");
     ASSERT_TRUE(attendre("Vous choisissez: ")) << ecran;
@@ -425,10 +509,109 @@ const Arret arrets[] = {
     {"sigtstp", nullptr, SIGTSTP},
     {"sigttin", nullptr, SIGTTIN},
     {"sigttou", nullptr, SIGTTOU},
+    {"controle_z_entree_non_bloquante", "\x1a", SIGTSTP, true},
+    {"sigtstp_entree_non_bloquante", nullptr, SIGTSTP, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arrets, TerminalArret, testing::ValuesIn(arrets),
                          [](const testing::TestParamInfo<Arret> &info) { return std::string(info.param.nom); });
+
+// boutique-init given two different entries: the line break that follows the
+// hidden second entry (one byte in the output buffer) is on screen before the
+// refusal, and the echo is back.
+TEST_F(Terminal, InitSaisiesDifferentes)
+{
+    fs::remove(racine / "donnee" / "mdp.txt");
+    lancer(false, BINAIRE_INIT);
+    ASSERT_TRUE(attendre("(20 caractères au plus) : ")) << ecran;
+    taper("premier\n");
+    ASSERT_TRUE(attendre("Entrez à nouveau le mot de passe : ")) << ecran;
+    taper("second\n");
+    ASSERT_TRUE(attendre("aucun mot de passe enregistré.")) << ecran;
+    EXPECT_EQ(1, attendre_fin_bornee());
+    EXPECT_NE(ecran.find("(20 caractères au plus) : \r\nEntrez à nouveau le mot de passe : \r\n"
+                         "Les deux saisies diffèrent : aucun mot de passe enregistré.\r\n"),
+              std::string::npos)
+        << ecran;
+    EXPECT_EQ(std::string::npos, ecran.find("premier")) << ecran;
+    EXPECT_EQ(std::string::npos, ecran.find("second")) << ecran;
+    EXPECT_TRUE(echo_actif());
+    EXPECT_FALSE(fs::exists(racine / "donnee" / "mdp.txt"));
+}
+
+// Ctrl-C at the second secret entry of a run ends the program as at the
+// first: the handlers of the first entry were put back after it, and the
+// second one's are its own.
+struct DeuxiemeSaisie {
+    const char *nom;
+    const char *programme;
+    // Each text awaited on screen, then the keys typed, up to the prompt of
+    // the second entry.
+    std::vector<std::pair<std::string, std::string>> etapes;
+    const char *invite; // the prompt of the second entry
+};
+
+class TerminalDeuxiemeSaisie : public Terminal, public testing::WithParamInterface<DeuxiemeSaisie> {};
+
+TEST_P(TerminalDeuxiemeSaisie, ControleCTermine)
+{
+    const DeuxiemeSaisie &d = GetParam();
+    const bool init = d.programme == std::string(BINAIRE_INIT);
+    if (init)
+        fs::remove(racine / "donnee" / "mdp.txt");
+    lancer(false, d.programme);
+    for (const auto &e : d.etapes) {
+        ASSERT_TRUE(attendre(e.first)) << ecran;
+        taper(e.second);
+    }
+    ASSERT_TRUE(attendre(d.invite)) << ecran;
+    ASSERT_FALSE(echo_actif());
+    taper("\x03");
+    EXPECT_EQ(128 + SIGINT, attendre_fin_bornee()) << "Ctrl-C n'a pas terminé le programme";
+    EXPECT_TRUE(echo_actif());
+    if (init) {
+        EXPECT_FALSE(fs::exists(racine / "donnee" / "mdp.txt"));
+    }
+}
+
+const DeuxiemeSaisie deuxiemes_saisies[] = {
+    // The login, then the first entry of the new password.
+    {"changement_du_mot_de_passe",
+     BINAIRE_BOUTIQUE,
+     {{"n°: ", "1\n"}, {INVITE_MDP, "Patron\n"}, {"Vous choisissez: ", "11\n"}, {"sinon entrez 1", "0\n"}},
+     "LETTRES\r\n\t"},
+    // boutique-init's confirmation.
+    {"confirmation_de_boutique_init",
+     BINAIRE_INIT,
+     {{"(20 caractères au plus) : ", "premier\n"}},
+     "Entrez à nouveau le mot de passe : "},
+};
+
+INSTANTIATE_TEST_SUITE_P(DeuxiemesSaisies, TerminalDeuxiemeSaisie, testing::ValuesIn(deuxiemes_saisies),
+                         [](const testing::TestParamInfo<DeuxiemeSaisie> &i) { return std::string(i.param.nom); });
+
+// Non-blocking terminal input: a handled signal (SIGCONT, which the entry
+// handles) interrupts the wait for the password; the wait goes on, and the
+// password typed after it is read.
+TEST_F(Terminal, EntreeNonBloquanteSignalPendantLeMotDePasse)
+{
+    ASSERT_NO_FATAL_FAILURE(entree_non_bloquante());
+    lancer();
+    ASSERT_NO_FATAL_FAILURE(jusqu_au_mot_de_passe());
+    // Several times, each while it waits in poll(2).
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(dans_poll(pid));
+        kill(pid, SIGCONT);
+        usleep(20000);
+    }
+    taper("Patron\n");
+    ASSERT_TRUE(attendre("Vous choisissez: ")) << ecran;
+    EXPECT_NE(ecran.find("bienvenue patron"), std::string::npos) << ecran;
+    taper("12\n");
+    ASSERT_TRUE(attendre("Au revoir !")) << ecran;
+    EXPECT_EQ(0, attendre_fin_bornee());
+    EXPECT_TRUE(echo_actif());
+}
 
 // A program started with SIGHUP ignored (nohup) keeps ignoring it, during
 // the secret entry and after it.

@@ -9,6 +9,7 @@
 
 #include "../app/core_logic/responsable.h"
 #include "../app/io/console.h"
+#include "../commande/commande.h"
 #include "../langue.h"
 
 static const char DEJA_LA[] = "Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.";
@@ -51,36 +52,20 @@ static int initialiser(void)
     return 0;
 }
 
-// `--help` and `--version` print their text and give 0; any other argument
-// is refused with 2. Returns -1 when there is no argument: the program runs.
-static int arguments(int argc, char **argv)
-{
-    if (argc == 1)
-        return -1;
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        sortie("Usage : boutique-init\n"
-               "Choisit le premier mot de passe responsable de boutique : il le demande deux\n"
-               "fois sur l'entrée standard et l'écrit chiffré dans donnee/mdp.txt (droits\n"
-               "0600), dans le dossier de travail. Un mot de passe existant n'est jamais\n"
-               "remplacé.\n"
-               "  --help     affiche cette aide\n"
-               "  --version  affiche la version\n"
-               "Voir boutique-init(1) et boutique(1).\n");
-        return 0;
-    }
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        sortie("boutique-init %s\n", BOUTIQUE_VERSION);
-        return 0;
-    }
-    // The first word that is not an option, or else the one too many.
-    int refuse = 1;
-    while (refuse < argc - 1 && (strcmp(argv[refuse], "--help") == 0 || strcmp(argv[refuse], "--version") == 0))
-        refuse++;
-    erreur("boutique-init : argument inconnu ou de trop : %s\n"
-           "Usage : boutique-init [--help | --version]\n",
-           argv[refuse]);
-    return 2;
-}
+// `--help` and `--version` alone print their text; any other argument is
+// refused with 2.
+static const Programme BOUTIQUE_INIT = {
+    "boutique-init",
+    "Usage : boutique-init\n"
+    "Choisit le premier mot de passe responsable de boutique : il le demande deux\n"
+    "fois sur l'entrée standard et l'écrit chiffré dans donnee/mdp.txt (droits\n"
+    "0600), dans le dossier de travail. Un mot de passe existant n'est jamais\n"
+    "remplacé.\n"
+    "  --help     affiche cette aide\n"
+    "  --version  affiche la version\n"
+    "Voir boutique-init(1) et boutique(1).\n",
+    true,
+};
 
 int main(int argc, char **argv)
 {
@@ -89,16 +74,14 @@ int main(int argc, char **argv)
     if (!console_flux_standard())
         return 1;
     langue_des_messages();
+    int statut = traiter_arguments(BOUTIQUE_INIT, argc, argv);
+    if (statut >= 0)
+        return statut;
     // As in boutique: a file-size limit makes the save fail, and output that
     // nobody reads is dropped; neither kills the program before its save.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     console_ouvrir(0, 1, 2);
-    int statut = arguments(argc, argv);
-    if (statut >= 0) {
-        console_vider();
-        return statut;
-    }
     try {
         statut = initialiser();
     } catch (const FinDeSaisie &) {

@@ -20,9 +20,21 @@ if command -v dpkg-deb >/dev/null 2>&1; then
   paquets=("$travail"/cpack/boutique_*.deb)
   [ ${#paquets[@]} -eq 1 ] && [ -f "${paquets[0]}" ] || { echo "ÉCHEC : pas un seul .deb : ${paquets[*]}" >&2; exit 1; }
   deb="${paquets[0]}"
-  [ "$(dpkg-deb -f "$deb" Package)" = boutique ] || echec "champ Package"
-  dpkg-deb -f "$deb" Maintainer | grep -q . || echec "champ Maintainer vide"
-  dpkg-deb -f "$deb" Description | grep -q 'programme de caisse' || echec "description"
+  # Each field is read whole before it is matched: under pipefail, a reader
+  # that stops at its first match (grep -q) may cut dpkg-deb short, and its
+  # SIGPIPE would fail the check whatever the field holds.
+  champ() { dpkg-deb -f "$deb" "$1" || echec "dpkg-deb -f $1 : statut $?"; }
+  [ "$(champ Package)" = boutique ] || echec "champ Package"
+  [ -n "$(champ Maintainer)" ] || echec "champ Maintainer vide"
+  description="$(champ Description)"
+  [[ "$description" == "programme de caisse en console, en français"$'\n'* ]] ||
+    echec "description : « $description »"
+  # Two packages of one build are the same bytes: every date in them is the
+  # changelog's.
+  sleep 1
+  "$cpack" -G DEB --config "$construction/CPackConfig.cmake" -B "$travail/cpack2" >"$travail/cpack2.log" 2>&1 ||
+    { cat "$travail/cpack2.log" >&2; echo "ÉCHEC : second cpack" >&2; exit 1; }
+  cmp -s "$deb" "$travail"/cpack2/boutique_*.deb || echec "deux paquets de la même construction diffèrent"
   if command -v lintian >/dev/null 2>&1; then
     # Errors and warnings are faults; informational tags (I:) are not.
     lintian --no-tag-display-limit "$deb" >"$travail/lintian" 2>&1 || true
@@ -30,12 +42,14 @@ if command -v dpkg-deb >/dev/null 2>&1; then
       echec "lintian"
     fi
   else
-    echo "lintian absent : la vérification du paquet par lintian est sautée."
+    # A line that the test command's summary gathers: a part of a passing test
+    # that could not be done.
+    echo "Sauté : vérification du paquet par lintian : lintian absent (paquet lintian)."
   fi
   dpkg-deb -x "$deb" "$racine"
   prefixe="$racine/usr"
 else
-  echo "dpkg-deb absent : installation par cmake --install à la place du paquet"
+  echo "Sauté : construction du paquet Debian : dpkg-deb absent ; installation par cmake --install à la place."
   cmake --install "$construction" --prefix "$racine/usr" --strip >/dev/null
   prefixe="$racine/usr"
 fi
@@ -51,8 +65,9 @@ done
 # The users' README names no file of the source tree.
 ! grep -n 'scripts/\|build/' "$prefixe/share/doc/boutique/README" >&2 || echec "README installé : chemins des sources"
 for f in bin/boutique bin/boutique-init; do
-  if command -v file >/dev/null 2>&1 && file "$prefixe/$f" | grep -q 'not stripped'; then
-    echec "$f non dépouillé de ses symboles"
+  if command -v file >/dev/null 2>&1; then
+    genre="$(file "$prefixe/$f")"
+    [[ "$genre" != *"not stripped"* ]] || echec "$f non dépouillé de ses symboles"
   fi
 done
 if command -v man >/dev/null 2>&1; then

@@ -21,7 +21,11 @@ donnees="$(realpath "$3")"
 delai="${BOUTIQUE_DELAI_TERMINAL:-20}"
 
 # Column counts and the screen's accented letters need a UTF-8 locale.
-if ! locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+# Each output is captured whole before it is matched: under pipefail, a
+# reader that stops at its first match (grep -q) can cut its writer short,
+# whose SIGPIPE then makes the pipeline false whatever was found.
+locales="$(locale -a 2>/dev/null || true)"
+if ! grep -qix 'c\.utf-\?8' <<<"$locales"; then
   echo "locale C.UTF-8 absente : le test du terminal est sauté."
   exit 77
 fi
@@ -56,6 +60,18 @@ ecran() {
   t capture-pane -p -J -S -2000 -t essai | sed 's/[[:space:]]*$//'
 }
 
+# Whether the screen shows the text $1 (the screen read whole first).
+ecran_contient() {
+  local e
+  e="$(ecran)" || abandon "l'écran de tmux ne se lit plus"
+  [[ "$e" == *"$1"* ]]
+}
+
+# The password must not be on screen; $1 says where it was typed.
+secret_cache() {
+  ! ecran_contient motdepasse-secret || echec "le mot de passe s'affiche $1"
+}
+
 montrer_ecran() {
   echo "--- écran" >&2
   ecran >&2
@@ -78,7 +94,7 @@ attendre_invite() {
 attendre_texte() {
   local fin=$((SECONDS + delai))
   while [ $SECONDS -lt $fin ]; do
-    ecran | grep -qF -- "$1" && return 0
+    ecran_contient "$1" && return 0
     sleep 0.05
   done
   abandon "le texte « $1 » n'est pas apparu en ${delai} s"
@@ -163,7 +179,7 @@ cmp -s "$travail/boutique/donnee/client.txt" "$donnees/donnee/client.txt" ||
 lancer "'$boutique_init'"
 repondre "Choisissez le mot de passe responsable (20 caractères au plus) : " motdepasse-secret
 attendre_invite "Entrez à nouveau le mot de passe : "
-ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche pendant sa saisie"
+secret_cache "pendant sa saisie"
 t send-keys -t essai C-d
 attendre_texte "Fin de la saisie : aucun mot de passe enregistré."
 verifier_sortie 1
@@ -175,14 +191,14 @@ repondre "Choisissez le mot de passe responsable (20 caractères au plus) : " mo
 repondre "Entrez à nouveau le mot de passe : " motdepasse-secret
 attendre_texte "Mot de passe responsable enregistré dans donnee/mdp.txt."
 verifier_sortie 0
-ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche pendant sa saisie"
+secret_cache "pendant sa saisie"
 
 # --- The login: the password is not shown, the manager menu lines up.
 lancer "'$boutique'"
 repondre "Vous choisissez l'interface n°: " 1
 repondre "Entrer le mot de passe responsable : " motdepasse-secret
 attendre_texte "|| Mot de passe correct, bienvenue patron ! ||"
-ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche à la connexion"
+secret_cache "à la connexion"
 attendre_invite "Vous choisissez: "
 verifier_boites
 repondre "Vous choisissez: " 1
@@ -208,7 +224,11 @@ serveur=$((serveur + 1))
 t new-session -d -s essai -x 100 -y 50 -c "$travail/boutique" "env PS1='$ ' bash --norc --noprofile -i" ||
   abandon "tmux ne démarre pas"
 volet="$(t display -p -t essai '#{pane_tty}')"
-echo_du_volet() { stty -F "$volet" -a | grep -qE '(^| )echo( |$)'; }
+echo_du_volet() {
+  local reglages
+  reglages="$(stty -F "$volet" -a)" || abandon "réglages du terminal illisibles"
+  grep -qE '(^| )echo( |$)' <<<"$reglages"
+}
 attendre_invite "$ "
 t send-keys -t essai -l -- "'$boutique'"
 t send-keys -t essai Enter
@@ -227,7 +247,7 @@ echo_du_volet && abandon "écho encore actif après fg, au mot de passe"
 t send-keys -t essai -l -- motdepasse-secret
 t send-keys -t essai Enter
 attendre_texte "|| Mot de passe correct, bienvenue patron ! ||"
-ecran | grep -qF motdepasse-secret && echec "le mot de passe s'affiche après Ctrl-Z puis fg"
+secret_cache "après Ctrl-Z puis fg"
 repondre "Vous choisissez: " 12
 attendre_texte "Au revoir !"
 attendre_invite "$ "
