@@ -174,7 +174,7 @@ void verifier_relecture(int i, const std::string &ecrit)
         if (n >= 0 && n <= CAPACITE)
             sauvegarde_clients(tRef, tPrix, tSus, n);
     }
-    console_vider();
+    sortie_vider();
     struct stat st;
     if (fstat(capture, &st) != 0 || st.st_size != 0)
         echec("%s ne se relit pas en entier", CHEMINS[i]);
@@ -294,15 +294,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
         if (cas.present[i])
             ecrire(CHEMINS[i], cas.fichier[i]);
 
+    // Standard input is the case's bytes, read as the program reads a file.
     int nul = open("/dev/null", O_RDWR);
     int erreurs = memfd_create("erreurs", 0);
-    if (nul < 0 || erreurs < 0)
+    int entree = memfd_create("entree", 0);
+    const ssize_t octets_entree = static_cast<ssize_t>(cas.entree.size());
+    if (nul < 0 || erreurs < 0 || entree < 0 || write(entree, cas.entree.data(), cas.entree.size()) != octets_entree ||
+        lseek(entree, 0, SEEK_SET) != 0)
         echec("%s", "descripteurs de la console indisponibles");
-    console_ouvrir(nul, nul, erreurs);
-    console_entree_memoire(cas.entree.data(), cas.entree.size());
+    console_ouvrir(entree, nul, erreurs);
     if (boutique() != 0)
         echec("%s", "statut de sortie non nul");
-    console_fermer();
+    sortie_vider();
+    close(entree);
     close(nul);
     const bool fin_de_saisie = finit_par_fin_de_saisie(erreurs);
     close(erreurs);
@@ -324,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
         else
             verifier_relecture(i, apres);
     }
-    console_fermer();
+    sortie_vider();
 
     if (fchdir(retour) != 0)
         echec("%s", "retour au dossier de départ impossible");

@@ -36,7 +36,7 @@ int boutique(void)
     } catch (const FinDeSaisie &) {
         erreur("\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n");
     }
-    console_vider();
+    sortie_vider();
     return 0;
 }
 

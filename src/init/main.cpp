@@ -87,6 +87,6 @@ int main(int argc, char **argv)
     } catch (const FinDeSaisie &) {
         statut = refuser_init("\nFin de la saisie : aucun mot de passe enregistré.");
     }
-    console_vider();
+    sortie_vider();
     return statut;
 }

@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        console_vider();
+        sortie_vider();
         console_ouvrir(0, 1, 2);
         fclose(fichier);
     }
@@ -66,7 +66,7 @@ TEST_F(Sortie, ChaqueAppelEcritSonTexteExact)
 {
     for (const CasSortie &c : cas_sortie) {
         c.appel();
-        console_vider();
+        sortie_vider();
         EXPECT_EQ(ecrit(), c.attendu) << c.nom;
     }
 }
@@ -86,7 +86,7 @@ TEST_F(Sortie, UnTexteQuiDepasseLeTamponGardeLOrdreDesOctets)
     sortie("debut ");
     sortie("%s", long_texte.c_str());
     sortie(" suite");
-    console_vider();
+    sortie_vider();
     EXPECT_EQ(ecrit(), "debut " + long_texte + " suite");
 }
 
@@ -119,7 +119,7 @@ std::string printf_de(const char *format, Arguments... arguments)
 #define COMPARER(format, ...)                                                                                        \
     do {                                                                                                             \
         sortie(format, __VA_ARGS__);                                                                                 \
-        console_vider();                                                                                             \
+        sortie_vider();                                                                                             \
         EXPECT_EQ(printf_de(format, __VA_ARGS__), ecrit()) << "sortie " << format;                                  \
         erreur(format, __VA_ARGS__);                                                                                 \
         EXPECT_EQ(printf_de(format, __VA_ARGS__), ecrit()) << "erreur " << format;                                  \
@@ -150,7 +150,7 @@ TEST_F(Sortie, LesMorceauxEcriventCeQueLeFormatEcrit)
         for (int n : {INT_MIN, 0, INT_MAX}) {
             sortie_morceaux("\t ", n, "\t  ", v, "|", static_cast<long>(n) - 1, "|", static_cast<unsigned>(n), "|",
                             static_cast<size_t>(n), "\n");
-            console_vider();
+            sortie_vider();
             EXPECT_EQ(printf_de("\t %d\t  %.2f|%ld|%u|%zu\n", n, static_cast<double>(v), static_cast<long>(n) - 1,
                                 static_cast<unsigned>(n), static_cast<size_t>(n)),
                       ecrit());
@@ -186,7 +186,7 @@ TEST_F(Sortie, UneConversionAuBoutDuTamponGardeSesOctets)
         sortie("%s", remplissage.c_str());
         sortie_morceaux(grand, "|", INT_MIN, "\n");
         sortie("%.2f|%d\n", static_cast<double>(grand), INT_MIN);
-        console_vider();
+        sortie_vider();
         std::string ligne = printf_de("%.2f|%d\n", static_cast<double>(grand), INT_MIN);
         EXPECT_EQ(remplissage + ligne + ligne, ecrit()) << "reste " << reste;
     }

@@ -29,21 +29,8 @@ bool console_flux_standard(void)
 
 void console_ouvrir(int fd_entree, int sortie_fd, int erreur_fd)
 {
-    lecteur_sur_fd(&entree, fd_entree, console_vider);
+    lecteur_sur_fd(&entree, fd_entree, sortie_vider);
     sortie_ouvrir(sortie_fd, erreur_fd);
-}
-
-void console_entree_memoire(const char *octets, size_t taille)
-{
-    lecteur_sur_memoire(&entree, octets, taille);
-}
-
-void console_fermer(void)
-{
-    console_vider();
-    entree.tampon.clear();
-    entree.tampon.shrink_to_fit();
-    entree.pos = 0;
 }
 
 // A prompt read that meets the end of input stops the program.
@@ -79,7 +66,7 @@ void saisir_mot_secret(char *mot, size_t capacite, size_t *longueur)
     // The echo goes off before the prompt is shown, so that nothing typed as
     // soon as it appears can be echoed.
     bool coupe = terminal_couper_echo(entree.fd);
-    console_vider();
+    sortie_vider();
     // The end of input, too, comes back here before it stops the program.
     Lecture r = lecteur_mot(&entree, mot, capacite, longueur);
     if (coupe)

@@ -21,11 +21,8 @@ struct FinDeSaisie {};
 // texts. False when /dev/null cannot be opened.
 bool console_flux_standard(void);
 
-// The console streams. `console_ouvrir` binds them to file descriptors;
-// `console_entree_memoire` replaces the input by bytes in memory (tests).
+// Binds the console streams to file descriptors.
 void console_ouvrir(int fd_entree, int fd_sortie, int fd_erreur);
-void console_entree_memoire(const char *octets, size_t taille);
-void console_fermer(void);
 
 // Prompt reads: true for a value, false for a token of another kind; at the
 // end of input they throw FinDeSaisie.

@@ -20,7 +20,7 @@ size_t remplissage_sortie = 0;
 // program from reaching its saves. Kept out of line: its frame (the poll
 // record and its stack guard) would otherwise be paid by every text put in
 // the buffer, not only by the one write in 64 KiB.
-__attribute__((noinline)) static void ecrire_tout(int fd, const char *octets, size_t taille)
+__attribute__((noinline)) static void ecrire_ou_abandonner(int fd, const char *octets, size_t taille)
 {
     while (taille > 0) {
         ssize_t n = write(fd, octets, taille);
@@ -38,10 +38,10 @@ __attribute__((noinline)) static void ecrire_tout(int fd, const char *octets, si
     }
 }
 
-void console_vider(void)
+void sortie_vider(void)
 {
     if (remplissage_sortie > 0)
-        ecrire_tout(fd_sortie, tampon_sortie, remplissage_sortie);
+        ecrire_ou_abandonner(fd_sortie, tampon_sortie, remplissage_sortie);
     remplissage_sortie = 0;
 }
 
@@ -49,9 +49,9 @@ void console_vider(void)
 static void mettre(const char *octets, size_t taille)
 {
     if (taille > sizeof tampon_sortie - remplissage_sortie)
-        console_vider();
+        sortie_vider();
     if (taille > sizeof tampon_sortie) {
-        ecrire_tout(fd_sortie, octets, taille);
+        ecrire_ou_abandonner(fd_sortie, octets, taille);
         return;
     }
     memcpy(tampon_sortie + remplissage_sortie, octets, taille);
@@ -60,7 +60,7 @@ static void mettre(const char *octets, size_t taille)
 
 char *sortie_place_apres_vidage(size_t taille)
 {
-    console_vider();
+    sortie_vider();
     return taille <= sizeof tampon_sortie ? tampon_sortie : nullptr;
 }
 
@@ -219,13 +219,13 @@ static void ajouter_erreur(const char *octets, size_t taille)
 
 void erreur(const char *format, ...)
 {
-    console_vider();
+    sortie_vider();
     texte_erreur.clear();
     va_list args;
     va_start(args, format);
     formater(ajouter_erreur, format, args);
     va_end(args);
-    ecrire_tout(fd_erreur, texte_erreur.data(), texte_erreur.size());
+    ecrire_ou_abandonner(fd_erreur, texte_erreur.data(), texte_erreur.size());
 }
 
 void sortie_ouvrir(int sortie_fd, int erreur_fd)

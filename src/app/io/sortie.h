@@ -21,7 +21,7 @@ void sortie_ouvrir(int fd_sortie, int fd_erreur);
 void sortie(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void erreur(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writes what the buffer holds to standard output.
-void console_vider(void);
+void sortie_vider(void);
 
 // ------------------------------------------------------------ conversions
 
@@ -204,7 +204,7 @@ void sortie_morceau(T valeur)
 inline void sortie_fin_de_texte(void)
 {
 #ifdef SORTIE_VIDAGE_IMMEDIAT
-    console_vider();
+    sortie_vider();
 #endif
 }
 
