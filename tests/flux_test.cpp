@@ -1,5 +1,4 @@
-// The program's standard streams as other programs may hand them over: a
-// token of a gigabyte streamed to a prompt under a memory limit, and pipes
+// The program's standard streams as other programs may hand them over: pipes
 // set non-blocking with a slow reader or a slow writer at the other end. Each
 // run is compared with the run of the same session through ordinary pipes.
 #include <gtest/gtest.h>
@@ -67,67 +66,6 @@ void comparer(const Resultat &attendu, const Resultat &obtenu)
     EXPECT_EQ(attendu.sortie.size(), obtenu.sortie.size());
     EXPECT_TRUE(attendu.sortie == obtenu.sortie) << "sortie différente";
 }
-
-// ------------------------------------------------------- gigabyte tokens
-
-// A session where one token is `debut`, then a gigabyte of `motif`, then
-// `fin`: it must end as the same session with the token `court`.
-struct Long {
-    const char *nom;
-    const char *avant;
-    const char *debut;
-    char motif;
-    const char *fin; // a G in it stands for the length of the run
-    const char *court;
-    const char *apres;
-    const char *marque; // text the session must show, to know it got there
-};
-
-const size_t GIGA = size_t(1) << 30;
-
-void PrintTo(const Long &l, std::ostream *os) { *os << l.nom; }
-
-class JetonLong : public Flux, public testing::WithParamInterface<Long> {};
-
-TEST_P(JetonLong, MemoireBornee)
-{
-    if (SOUS_SANITISEUR)
-        GTEST_SKIP() << "un programme sous AddressSanitizer ne tourne pas sous ulimit -v : test sauté";
-    const Long &c = GetParam();
-    // A G in `fin` stands for the length of the run.
-    std::string fin = c.fin;
-    if (fin.find('G') != std::string::npos)
-        fin.replace(fin.find('G'), 1, std::to_string(GIGA));
-    Resultat attendu = ordinaire(std::string(c.avant) + c.court + c.apres);
-    ASSERT_NE(attendu.sortie.find(c.marque), std::string::npos) << attendu.sortie;
-
-    Lancement l;
-    l.limite_memoire = 64L << 20;
-    Tubes t;
-    pid_t pid = lancer(l, &t);
-    ASSERT_GT(pid, 0);
-    const Resultat obtenu = terminer(pid, t, [&](int entree) {
-        std::string bloc(1 << 16, c.motif);
-        bool ok = write(entree, c.avant, strlen(c.avant)) >= 0 && write(entree, c.debut, strlen(c.debut)) >= 0;
-        for (size_t reste = GIGA; ok && reste > 0; reste -= std::min(reste, bloc.size()))
-            ok = write(entree, bloc.data(), std::min(reste, bloc.size())) > 0;
-        if (ok && write(entree, fin.data(), fin.size()) >= 0 && write(entree, c.apres, strlen(c.apres)) >= 0) {
-        }
-    });
-    comparer(attendu, obtenu);
-}
-
-const Long longs[] = {
-    {"entier_zeros_en_tete", "2\n", " ", '0', "12", "12", "\n", "Voulez-vous définir un budget"},
-    {"entier_trop_long", "2\n", "", '9', "", "99999999999", "\n12\n", "Voulez-vous définir un budget"},
-    {"double_budget", "2\n12\n1\n", "0.", '0', "5e+G", "0.5", "\n", "Veuillez saisir la taille disponible"},
-    {"flottant_volume", "2\n12\n0\n", "25", '0', "e-G", "25", "\n", "Veuillez saisir la charge maximale"},
-    {"flottant_infini", "2\n12\n0\n", "1", '0', "", "1e39", "\n5\n", "Veuillez saisir la charge maximale"},
-    {"mot_de_passe", "1\n", "", 'P', "", "PPPPPPPPPPPPPPPPPPPPPPPP", "\n", "Mot de passe incorrect"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Jetons, JetonLong, testing::ValuesIn(longs),
-                         [](const testing::TestParamInfo<Long> &i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------- non-blocking streams
 

@@ -1,0 +1,142 @@
+// Links on a data path as the kernel takes them: texts of the longest
+// length, followed to load and to save; a loop, and a backup path that
+// cannot be reached, reported with their own causes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "commun.h"
+
+namespace {
+
+// Links whose texts are as long as the kernel takes, which it follows: the
+// run follows them too, to load and to save, however long the path that a
+// text joined to its folder would make.
+struct CasLienLong {
+    const char *nom;
+    const char *partie; // repeated to fill each text
+    size_t longueur;    // of each text
+    int liens;          // in a row, the first at donnee/client.txt
+};
+
+void PrintTo(const CasLienLong &c, std::ostream *os) { *os << c.nom; }
+
+// `partie` repeated, then slashes, then `fin`: `longueur` bytes.
+std::string texte_long(const std::string &partie, const std::string &fin, size_t longueur)
+{
+    std::string texte;
+    while (texte.size() + partie.size() + fin.size() <= longueur)
+        texte += partie;
+    texte.append(longueur - texte.size() - fin.size(), '/');
+    return texte + fin;
+}
+
+const CasLienLong cas_liens_longs[] = {
+    {"points", "./", 4094, 1},
+    // x is a folder of donnee/.
+    {"detours", "x/../", 4094, 1},
+    {"deux_liens_a_la_suite", "./", 4000, 2},
+};
+
+class LienLong : public testing::TestWithParam<CasLienLong> {};
+
+TEST_P(LienLong, SuiviPourChargerEtSauvegarder)
+{
+    const CasLienLong &c = GetParam();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES}, {"x", MARQUE_DOSSIER}});
+    ecrire(d.travail() / "ailleurs/client.txt", CLIENTS);
+    std::map<fs::path, std::string> textes;
+    for (int i = 0; i < c.liens; i++) {
+        const fs::path nom = d.donnee() / (i == 0 ? "client.txt" : "relais" + std::to_string(i));
+        const std::string fin = i + 1 == c.liens ? "../ailleurs/client.txt" : "relais" + std::to_string(i + 1);
+        textes[nom] = texte_long(c.partie, fin, c.longueur);
+        fs::create_symlink(textes[nom], nom);
+    }
+    const Resultat r = d.executer(CLIENT_QUITTE);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find("Au revoir !\n")) << r.sortie;
+    EXPECT_EQ((Inventaire{{"client.txt", CLIENTS_SAUVES}}), inventaire(d.travail() / "ailleurs"));
+    for (const auto &t : textes)
+        EXPECT_EQ(t.second, fs::read_symlink(t.first).string()) << t.first;
+    EXPECT_FALSE(temporaire_laisse(inventaire(d.donnee())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Liens, LienLong, testing::ValuesIn(cas_liens_longs),
+                         [](const testing::TestParamInfo<CasLienLong> &i) { return std::string(i.param.nom); });
+
+// A data file behind a path that cannot be read as one, a session, and what
+// must follow: the texts standard error must hold and must not hold, and
+// donnee/ after the run.
+struct Lien {
+    const char *nom;
+    Inventaire avant;
+    const char *entree;
+    std::vector<std::string> erreurs;   // texts standard error must hold
+    std::vector<std::string> interdits; // texts it must not hold
+    Inventaire apres;
+};
+
+void PrintTo(const Lien &l, std::ostream *os) { *os << l.nom; }
+
+class Liens : public testing::TestWithParam<Lien> {};
+
+TEST_P(Liens, SelonLeChemin)
+{
+    const Lien &l = GetParam();
+    Dossier d;
+    d.installer(l.avant);
+    const Resultat r = d.executer(l.entree);
+    EXPECT_EQ(0, r.statut);
+    for (const std::string &e : l.erreurs)
+        EXPECT_NE(std::string::npos, r.erreur.find(e)) << "« " << e << " » absent de : " << r.erreur;
+    for (const std::string &e : l.interdits)
+        EXPECT_EQ(std::string::npos, r.erreur.find(e)) << "« " << e << " » dans : " << r.erreur;
+    EXPECT_EQ(l.apres, inventaire(d.donnee()));
+}
+
+const char BOUCLE[] = "fopen: Too many levels of symbolic links\n";
+const char ARTICLES_ARRETES[] = "7 1.5 2 2.5\nx\n8 1 1 1\n";
+
+const Lien liens[] = {
+    // A loop of links where the catalogue should be: the load says so with
+    // the system's text for a loop, not that of a missing file, and the file
+    // counts as one that could not be read: the quit leaves the loop as it
+    // is, and still saves the register.
+    {"boucle_a_la_place_du_catalogue",
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}},
+     QUITTE,
+     {BOUCLE, FIN_ARTICLES},
+     {"No such file"},
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS_SAUVES}, {"mdp.txt", MDP}}},
+    // The same at the client interface, which never saves the catalogue.
+    {"boucle_a_la_place_du_catalogue_cote_client",
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS}},
+     CLIENT_QUITTE,
+     {BOUCLE},
+     {"No such file"},
+     {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS_SAUVES}}},
+    // A catalogue read only up to a bad line, whose backup path is a link
+    // into the catalogue itself taken as a folder (its lstat fails with
+    // ENOTDIR): no copy can be made there, so the records past the stop
+    // exist in the catalogue alone, which the quit must leave as it is.
+    {"copie_de_secours_injoignable",
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", "-> articles.txt/x"},
+      {"client.txt", CLIENTS},
+      {"mdp.txt", MDP}},
+     QUITTE,
+     {FIN_ARTICLES},
+     {"copié"},
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", "-> articles.txt/x"},
+      {"client.txt", CLIENTS_SAUVES},
+      {"mdp.txt", MDP}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chemins, Liens, testing::ValuesIn(liens),
+                         [](const testing::TestParamInfo<Lien> &i) { return std::string(i.param.nom); });
+
+} // namespace
