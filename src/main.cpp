@@ -1,7 +1,5 @@
 #include "main.h"
 
-#include <csignal>
-
 #include "app/interface/interface_client.h"
 #include "app/interface/interface_resp.h"
 #include "app/io/console.h"
@@ -44,7 +42,6 @@ int boutique(void)
 // and the fuzzer link to run the whole program in-process.
 #ifndef BOUTIQUE_SANS_MAIN
 #include "commande/commande.h"
-#include "langue.h"
 
 // The command line is ignored, save for `--help` or `--version` alone.
 static const Programme BOUTIQUE = {
@@ -62,19 +59,9 @@ static const Programme BOUTIQUE = {
 
 int main(int argc, char **argv)
 {
-    // A file opened in the place of a closed standard stream would receive
-    // the texts meant for it.
-    if (!console_flux_standard())
-        return 1;
-    langue_des_messages();
-    int statut = traiter_arguments(BOUTIQUE, argc, argv);
+    int statut = demarrer(BOUTIQUE, argc, argv);
     if (statut >= 0)
         return statut;
-    // A file-size limit must make a save fail, not kill the program; output
-    // that nobody reads any more (a closed pipe) is dropped, not fatal.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-    console_ouvrir(0, 1, 2);
     return boutique();
 }
 #endif

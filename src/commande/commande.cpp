@@ -1,50 +1,26 @@
 #include "commande.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
-namespace {
+#include "app/io/console.h"
+#include "app/io/ecriture.h"
+#include "langue.h"
 
-// Writes every byte, through interruptions and a stream set non-blocking;
-// false with errno on an error, a full device among them.
-bool ecrire_tout(int fd, const std::string &texte)
-{
-    const char *octets = texte.data();
-    size_t reste = texte.size();
-    while (reste > 0) {
-        ssize_t n = write(fd, octets, reste);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd p = {fd, POLLOUT, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR)
-                return false;
-            continue;
-        }
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        octets += n;
-        reste -= static_cast<size_t>(n);
-    }
-    return true;
-}
+namespace {
 
 // A text for standard output: 0 when written whole, else 1 with a message.
 int ecrire_sortie(const Programme &p, const std::string &texte)
 {
-    if (ecrire_tout(1, texte))
+    if (ecrire_ou_echouer(1, texte.data(), texte.size()))
         return 0;
     const std::string message = std::string(p.nom) + " : erreur d'écriture sur la sortie standard : " +
                                 strerror(errno) + "\n";
-    ecrire_tout(2, message);
+    ecrire_ou_echouer(2, message.data(), message.size());
     return 1;
 }
 
@@ -74,8 +50,27 @@ int traiter_arguments(const Programme &p, int argc, char **argv)
     while (refuse < argc - 1 && (est(argv[refuse], "--help") || est(argv[refuse], "--version")))
         refuse++;
     const std::string nom = p.nom;
-    ecrire_tout(2, nom + " : argument inconnu ou de trop : " + argv[refuse] + "\n"
-                "Usage : " + nom + " [--help | --version]\n"
-                "Saisissez « " + nom + " --help » pour plus d'informations.\n");
+    const std::string usage = nom + " : argument inconnu ou de trop : " + argv[refuse] + "\n"
+                              "Usage : " + nom + " [--help | --version]\n"
+                              "Saisissez « " + nom + " --help » pour plus d'informations.\n";
+    ecrire_ou_echouer(2, usage.data(), usage.size());
     return 2;
+}
+
+int demarrer(const Programme &p, int argc, char **argv)
+{
+    // A file opened in the place of a closed standard stream would receive
+    // the texts meant for it.
+    if (!console_flux_standard())
+        return 1;
+    langue_des_messages();
+    int statut = traiter_arguments(p, argc, argv);
+    if (statut >= 0)
+        return statut;
+    // A file-size limit must make a save fail, not kill the program; output
+    // that nobody reads any more (a closed pipe) is dropped, not fatal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    console_ouvrir(0, 1, 2);
+    return -1;
 }

@@ -1,7 +1,6 @@
 // boutique-init: puts the first manager password in place, in the working
 // directory, before the first login. It never replaces an existing password.
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include "../app/core_logic/responsable.h"
 #include "../app/io/console.h"
 #include "../commande/commande.h"
-#include "../langue.h"
 
 static const char DEJA_LA[] = "Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.";
 
@@ -69,19 +67,9 @@ static const Programme BOUTIQUE_INIT = {
 
 int main(int argc, char **argv)
 {
-    // A file opened in the place of a closed standard stream would receive
-    // the texts meant for it.
-    if (!console_flux_standard())
-        return 1;
-    langue_des_messages();
-    int statut = traiter_arguments(BOUTIQUE_INIT, argc, argv);
+    int statut = demarrer(BOUTIQUE_INIT, argc, argv);
     if (statut >= 0)
         return statut;
-    // As in boutique: a file-size limit makes the save fail, and output that
-    // nobody reads is dropped; neither kills the program before its save.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-    console_ouvrir(0, 1, 2);
     try {
         statut = initialiser();
     } catch (const FinDeSaisie &) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ecriture.h"
+
 static bool meme_fichier(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -281,25 +283,6 @@ struct Attributs {
     uid_t uid;
     gid_t gid;
 };
-
-// Writes every byte, or says that it could not: false with errno.
-static bool ecrire_ou_echouer(int fd, const char *octets, size_t taille)
-{
-    while (taille > 0) {
-        ssize_t n = write(fd, octets, taille);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        octets += n;
-        taille -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 static bool copier_contenu(int fd, const Contenu &c)
 {

@@ -1,41 +1,26 @@
 #include "sortie.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
+
+#include "ecriture.h"
 
 static int fd_sortie = 1;
 static int fd_erreur = 2;
 char tampon_sortie[TAILLE_TAMPON_SORTIE];
 size_t remplissage_sortie = 0;
 
-// Writes every byte, retrying after interruptions, and waiting with poll(2)
-// for room in a stream set non-blocking. When the stream is gone (a closed
-// pipe, a full device) the bytes are dropped: output must never stop the
-// program from reaching its saves. Kept out of line: its frame (the poll
-// record and its stack guard) would otherwise be paid by every text put in
-// the buffer, not only by the one write in 64 KiB.
-__attribute__((noinline)) static void ecrire_ou_abandonner(int fd, const char *octets, size_t taille)
+// Writes every byte; when the stream is gone (a closed pipe, a full device)
+// they are dropped: output must never stop the program from reaching its
+// saves. The loop is out of line, in ecriture.cpp: its frame (the poll
+// record and its stack guard) is paid by the one write in 64 KiB, not by
+// every text put in the buffer.
+static void ecrire_ou_abandonner(int fd, const char *octets, size_t taille)
 {
-    while (taille > 0) {
-        ssize_t n = write(fd, octets, taille);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd p = {fd, POLLOUT, 0};
-            poll(&p, 1, -1); // an interruption, a hang-up: the write tells
-            continue;
-        }
-        if (n <= 0)
-            return;
-        octets += n;
-        taille -= static_cast<size_t>(n);
-    }
+    ecrire_ou_echouer(fd, octets, taille);
 }
 
 void sortie_vider(void)
