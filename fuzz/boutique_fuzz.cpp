@@ -20,6 +20,8 @@
 #include "app/core_logic/responsable.h"
 #include "app/io/console.h"
 #include "app/io/disque.h"
+#include "app/io/lecteur.h"
+#include "app/io/sortie.h"
 #include "main.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "app/interface/interface_client.h"
 #include "app/interface/interface_resp.h"
 #include "app/io/console.h"
+#include "app/io/sortie.h"
 
 static bool interface_valide(int v) { return v == 1 || v == 2; }
 

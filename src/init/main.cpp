@@ -8,6 +8,7 @@
 
 #include "../app/core_logic/responsable.h"
 #include "../app/io/console.h"
+#include "../app/io/sortie.h"
 #include "../commande/commande.h"
 
 static const char DEJA_LA[] = "Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.";

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/io/console.h"
+#include "app/io/sortie.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "../core_logic/client.h"
 #include "../core_logic/responsable.h"
 #include "../io/console.h"
+#include "../io/sortie.h"
 #include "interface_resp.h"
 
 void affiche_client(void)

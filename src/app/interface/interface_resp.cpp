@@ -3,6 +3,7 @@
 #include "../core_logic/client.h"
 #include "../core_logic/responsable.h"
 #include "../io/console.h"
+#include "../io/sortie.h"
 
 void affichArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {

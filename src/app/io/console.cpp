@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "lecteur.h"
+#include "sortie.h"
 #include "terminal.h"
 
 // ---------------------------------------------------------------- console

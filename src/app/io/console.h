@@ -9,9 +9,6 @@
 
 #include <cstddef>
 
-#include "lecteur.h"
-#include "sortie.h"
-
 // Thrown when a prompt needs a token and standard input has ended.
 struct FinDeSaisie {};
 

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <string>
 #include <time.h>
 #include <unistd.h>
 #include <vector>

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
