@@ -24,6 +24,10 @@ if(GZIP)
   add_custom_target(documentation_compressee ALL DEPENDS ${compresses})
   list(TRANSFORM pages_de_manuel REPLACE "^.*/([^/]*)$" "${CMAKE_BINARY_DIR}/paquet/\\1.gz")
   set(changelog ${CMAKE_BINARY_DIR}/paquet/changelog.gz)
+else()
+  # Without gzip the pages are installed as they are; the target that the
+  # build presets name still exists.
+  add_custom_target(documentation_compressee)
 endif()
 
 # `cmake --install BUILD --strip` installs the programs stripped; the package

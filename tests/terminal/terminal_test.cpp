@@ -527,7 +527,8 @@ TEST_F(Terminal, InitSaisiesDifferentes)
     taper("premier\n");
     ASSERT_TRUE(attendre("Entrez à nouveau le mot de passe : ")) << ecran;
     taper("second\n");
-    ASSERT_TRUE(attendre("aucun mot de passe enregistré.")) << ecran;
+    // The whole line, its end included, before the screen is read back.
+    ASSERT_TRUE(attendre("aucun mot de passe enregistré.\r\n")) << ecran;
     EXPECT_EQ(1, attendre_fin_bornee());
     EXPECT_NE(ecran.find("(20 caractères au plus) : \r\nEntrez à nouveau le mot de passe : \r\n"
                          "Les deux saisies diffèrent : aucun mot de passe enregistré.\r\n"),
