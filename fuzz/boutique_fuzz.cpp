@@ -126,11 +126,20 @@ void vider_dossier(const char *dossier)
     closedir(d);
 }
 
+std::string dossier;
+
+// The scratch directory goes with the process that made it, unless a crash
+// leaves it for a look.
+void retirer_dossier_de_travail()
+{
+    vider_dossier(dossier.c_str());
+    rmdir(dossier.c_str());
+}
+
 // The scratch directory lives on a memory file system when there is one that
 // the user may write (the saves sync every file they write), else in /tmp.
 const char *dossier_de_travail()
 {
-    static std::string dossier;
     if (dossier.empty()) {
         struct stat st;
         std::string modele =
@@ -140,6 +149,7 @@ const char *dossier_de_travail()
         if (!mkdtemp(&modele[0]))
             echec("mkdtemp : %s", strerror(errno));
         dossier = modele;
+        std::atexit(retirer_dossier_de_travail);
     }
     return dossier.c_str();
 }
