@@ -1,9 +1,9 @@
 #include "client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
