@@ -41,6 +41,8 @@ void en_tant_que(const Utilisateur &u, Lancement *l)
 
 const Utilisateur USAGER_A = {A, A, true}, USAGER_B = {B, B, true}, ROOT = {RACINE, 0, false};
 
+// The register after AJOUTE_42: the one loaded, then client 42.
+const std::string CLIENTS_AVEC_42 = std::string(CLIENTS_SAUVES) + "42 0.00 0\n";
 const char AJOUTE_42[] = "1\nsecret\n8\n42\n12\n";
 const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
 
@@ -83,6 +85,14 @@ void attendre(const fs::path &p, const std::string &texte, mode_t mode, uid_t ui
     EXPECT_EQ(mode, st.st_mode & 07777) << p;
     EXPECT_EQ(uid, st.st_uid) << p;
     EXPECT_EQ(gid, st.st_gid) << p;
+}
+
+// A folder that holds one file, `client.txt`, as it must be: the save wrote
+// there and nowhere else.
+void attendre_seul_registre(const fs::path &dossier, const std::string &texte, mode_t mode, uid_t uid, gid_t gid)
+{
+    attendre(dossier / "client.txt", texte, mode, uid, gid);
+    EXPECT_EQ((Inventaire{{"client.txt", texte}}), inventaire(dossier));
 }
 
 void attendre_lien(const fs::path &p, const std::string &cible)
@@ -163,7 +173,7 @@ std::vector<CasDroits> cas_droits()
           {USAGER_B, LISTE_CLIENTS, "", "\t 42\t\t 0.00\t\t 0\n", 0, false}},
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
-             attendre(t / "donnee/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0660, B, G);
+             attendre(t / "donnee/client.txt", CLIENTS_AVEC_42, 0660, B, G);
          }},
         // A file the user may read but not write, in a folder he may write.
         {"fichier_en_lecture_seule",
@@ -222,8 +232,7 @@ std::vector<CasDroits> cas_droits()
            false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../chez_b/client.txt");
-             attendre(t / "chez_b/client.txt", CLIENTS, 0644, B, B);
-             EXPECT_EQ((Inventaire{{"client.txt", CLIENTS}}), inventaire(t / "chez_b"));
+             attendre_seul_registre(t / "chez_b", CLIENTS, 0644, B, B);
          }},
         // Nor does root follow the links of a member in the member's own
         // donnee/ (made before the shop's first run): not to load, not to
@@ -320,9 +329,7 @@ std::vector<CasDroits> cas_droits()
          {{USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt");
-             attendre(t / "partage/ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0644, A, A);
-             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
-                       inventaire(t / "partage/ailleurs"));
+             attendre_seul_registre(t / "partage/ailleurs", CLIENTS_AVEC_42, 0644, A, A);
          }},
         // Root's links are followed for every user, whoever owns the folder
         // that holds them.
@@ -339,9 +346,7 @@ std::vector<CasDroits> cas_droits()
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../ailleurs/client.txt");
              // Only root could give the new file back to its owner.
-             attendre(t / "ailleurs/client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n", 0664, B, G);
-             EXPECT_EQ((Inventaire{{"client.txt", std::string(CLIENTS_SAUVES) + "42 0.00 0\n"}}),
-                       inventaire(t / "ailleurs"));
+             attendre_seul_registre(t / "ailleurs", CLIENTS_AVEC_42, 0664, B, G);
          }},
         // The user's own link to a file he may write, in a folder where he
         // may not create the temporary: the save fails, the file stays.

@@ -87,13 +87,15 @@ struct Descripteur {
     }
 };
 
-// Where a path leads: the folder that holds its last part, held open, and
-// the name of that part in it. Every step after the walk is made relative to
-// that folder, so no part of the path can be swapped between the check of
-// its links and the use.
+// Where a path leads: the folder that holds its last part, held open, the
+// name of that part in it, and what that part was when the walk looked at
+// it. Every step after the walk is made relative to that folder, so no part
+// of the path can be swapped between the check of its links and the use.
 struct Emplacement {
     Descripteur dossier; // opened with O_PATH
     std::string nom;
+    bool existe = false;
+    struct stat etat = {}; // when it exists: never a link
 };
 
 // A link is followed only when it belongs to the user running the program
@@ -147,7 +149,7 @@ static int ouvrir_racine(bool absolu)
 // that may be followed (a link met in a link's text included), and stops at
 // the folder that holds the last part. 0, or -1 with errno: EACCES for a
 // link that is not followed, ELOOP past 40 links. The last part may not
-// exist.
+// exist; when it does, its status is kept.
 static int atteindre(const char *chemin, Emplacement *e)
 {
     std::vector<std::string> restes;
@@ -208,6 +210,8 @@ static int atteindre(const char *chemin, Emplacement *e)
         }
         if (derniere) {
             e->nom = partie;
+            e->existe = true;
+            e->etat = st;
             return 0;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -232,10 +236,9 @@ static int ouvrir_ordinaire(const char *chemin)
     Emplacement e;
     if (atteindre(chemin, &e) != 0)
         return -1;
-    struct stat st;
-    if (fstatat(e.dossier.fd, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
-        !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+    if (e.existe && !S_ISREG(e.etat.st_mode) && !S_ISDIR(e.etat.st_mode))
         return ECHEC_NON_ORDINAIRE;
+    struct stat st;
     Descripteur f(openat(e.dossier.fd, e.nom.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (f.fd < 0)
         return -1;
@@ -493,17 +496,10 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
         return -1;
     const int dossier = e.dossier.fd;
     const char *nom = e.nom.c_str();
-    struct stat st;
-    bool existe = fstatat(dossier, nom, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!existe && errno != ENOENT)
-        return -1;
+    const bool existe = e.existe;
+    const struct stat &st = e.etat;
     if (existe && exclusif) {
         errno = EEXIST;
-        return -1;
-    }
-    // A link here was put in since the walk: it is not followed.
-    if (existe && S_ISLNK(st.st_mode)) {
-        errno = ELOOP;
         return -1;
     }
     if (existe && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
