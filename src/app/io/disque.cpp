@@ -8,16 +8,10 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <string>
-#include <time.h>
 #include <unistd.h>
-#include <vector>
 
+#include "chemin.h"
 #include "ecriture.h"
-
-static bool meme_fichier(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // ------------------------------------------------------------ refused saves
 
@@ -63,175 +57,12 @@ bool sauvegardes_refusees(const char *chemin)
     return refus_pour(chemin) != 0;
 }
 
-// ------------------------------------------------------------------ paths
-
-// A descriptor closed at the end of its scope.
-struct Descripteur {
-    int fd = -1;
-    Descripteur() = default;
-    explicit Descripteur(int f) : fd(f) {}
-    Descripteur(const Descripteur &) = delete;
-    Descripteur &operator=(const Descripteur &) = delete;
-    ~Descripteur() { fermer(); }
-    void fermer()
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-    // Takes `f` in place of the one held.
-    void prendre(int f)
-    {
-        fermer();
-        fd = f;
-    }
-};
-
-// Where a path leads: the folder that holds its last part, held open, the
-// name of that part in it, and what that part was when the walk looked at
-// it. Every step after the walk is made relative to that folder, so no part
-// of the path can be swapped between the check of its links and the use.
-struct Emplacement {
-    Descripteur dossier; // opened with O_PATH
-    std::string nom;
-    bool existe = false;
-    struct stat etat = {}; // when it exists: never a link
-};
-
-// A link is followed only when it belongs to the user running the program
-// or to root: whoever owns or may write a folder that the run goes through
-// cannot make it read or write a file elsewhere.
-static bool lien_permis(const struct stat &lien)
-{
-    return lien.st_uid == geteuid() || lien.st_uid == 0;
-}
-
-// Puts the parts of `texte` on `restes`, the first one last, where the walk
-// takes them from.
-static void empiler_parties(const std::string &texte, std::vector<std::string> *restes)
-{
-    size_t fin = texte.size();
-    while (fin > 0) {
-        size_t barre = texte.rfind('/', fin - 1);
-        size_t debut = barre == std::string::npos ? 0 : barre + 1;
-        if (fin > debut)
-            restes->push_back(texte.substr(debut, fin - debut));
-        if (barre == std::string::npos)
-            break;
-        fin = barre;
-    }
-}
-
-// The text of the link `lien` (a descriptor of the link itself), whatever
-// its length.
-static bool lire_lien(int lien, size_t taille_annoncee, std::string *texte)
-{
-    std::vector<char> tampon(taille_annoncee + 1);
-    for (;;) {
-        ssize_t n = readlinkat(lien, "", tampon.data(), tampon.size());
-        if (n < 0)
-            return false;
-        if (static_cast<size_t>(n) < tampon.size()) {
-            texte->assign(tampon.data(), static_cast<size_t>(n));
-            return true;
-        }
-        tampon.resize(tampon.size() * 2);
-    }
-}
-
-static int ouvrir_racine(bool absolu)
-{
-    return open(absolu ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// Walks `chemin` from the working folder (or from / for an absolute path)
-// one part at a time, as the kernel would, but following only the links
-// that may be followed (a link met in a link's text included), and stops at
-// the folder that holds the last part. 0, or -1 with errno: EACCES for a
-// link that is not followed, ELOOP past 40 links. The last part may not
-// exist; when it does, its status is kept.
-static int atteindre(const char *chemin, Emplacement *e)
-{
-    std::vector<std::string> restes;
-    empiler_parties(chemin, &restes);
-    e->dossier.prendre(ouvrir_racine(chemin[0] == '/'));
-    if (e->dossier.fd < 0)
-        return -1;
-    int liens = 0;
-    while (!restes.empty()) {
-        std::string partie = std::move(restes.back());
-        restes.pop_back();
-        const bool derniere = restes.empty();
-        if (partie == "." || partie == "..") {
-            if (derniere) {
-                errno = EISDIR;
-                return -1;
-            }
-            if (partie == "..")
-                e->dossier.prendre(openat(e->dossier.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (e->dossier.fd < 0)
-                return -1;
-            continue;
-        }
-        Descripteur p(openat(e->dossier.fd, partie.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st;
-        if (p.fd < 0 && derniere && errno == ENOENT) {
-            e->nom = partie; // to be created
-            return 0;
-        }
-        if (p.fd < 0 || fstat(p.fd, &st) != 0)
-            return -1;
-        if (S_ISLNK(st.st_mode)) {
-            std::string texte;
-            if (!lien_permis(st)) {
-                errno = EACCES;
-                return -1;
-            }
-            if (++liens > 40) {
-                errno = ELOOP;
-                return -1;
-            }
-            if (!lire_lien(p.fd, static_cast<size_t>(st.st_size), &texte))
-                return -1;
-            if (texte.empty()) {
-                errno = ENOENT;
-                return -1;
-            }
-            if (texte[0] == '/') {
-                e->dossier.prendre(ouvrir_racine(true));
-                if (e->dossier.fd < 0)
-                    return -1;
-            }
-            // A link's text ending in a slash names a folder.
-            if (texte.back() == '/')
-                restes.push_back(".");
-            empiler_parties(texte, &restes);
-            continue;
-        }
-        if (derniere) {
-            e->nom = partie;
-            e->existe = true;
-            e->etat = st;
-            return 0;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            errno = ENOTDIR;
-            return -1;
-        }
-        e->dossier.prendre(p.fd);
-        p.fd = -1;
-    }
-    // No part at all: the path names a folder.
-    errno = EISDIR;
-    return -1;
-}
-
 // ------------------------------------------------------------------ loads
 
 // Opens the regular file `chemin` leads to for reading. The open never
 // blocks (a FIFO) and nothing that is not a regular file is read: a device
 // could give bytes without end.
-static int ouvrir_ordinaire(const char *chemin)
+int ouvrir_ordinaire(const char *chemin)
 {
     Emplacement e;
     if (atteindre(chemin, &e) != 0)
@@ -253,9 +84,7 @@ static int ouvrir_ordinaire(const char *chemin)
         return ECHEC_NON_ORDINAIRE;
     if ((drapeaux = fcntl(f.fd, F_GETFL)) < 0 || fcntl(f.fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0)
         return -1;
-    int fd = f.fd;
-    f.fd = -1;
-    return fd;
+    return f.lacher();
 }
 
 int ouvrir_pour_charger(const char *chemin)
@@ -534,68 +363,6 @@ int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taill
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
 {
     return remplacer(chemin, Contenu{octets, taille, -1}, mode, true);
-}
-
-// ------------------------------------------------------------ shared saves
-
-bool empreinte_descripteur(int fd, uint64_t *empreinte)
-{
-    // FNV-1a over 64 bits: what tells one content of a data file from
-    // another, not a defence against whoever may write it.
-    uint64_t h = 14695981039346656037ull;
-    char bloc[65536];
-    off_t position = 0;
-    for (;;) {
-        ssize_t n = pread(fd, bloc, sizeof bloc, position);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        for (ssize_t i = 0; i < n; i++)
-            h = (h ^ static_cast<unsigned char>(bloc[i])) * 1099511628211ull;
-        position += n;
-    }
-    *empreinte = h;
-    return true;
-}
-
-bool fichier_inchange(const char *chemin, uint64_t empreinte)
-{
-    Descripteur f(ouvrir_ordinaire(chemin));
-    uint64_t actuelle;
-    return f.fd >= 0 && empreinte_descripteur(f.fd, &actuelle) && actuelle == empreinte;
-}
-
-// Another run holds the lock only for the time of its save. One that holds
-// it longer (a user who took it to block the others) is waited for no more
-// than this, and the save goes on without it.
-static const int ATTENTE_VERROU_MS = 10000;
-
-int verrouiller_dossier_de(const char *chemin)
-{
-    Emplacement e;
-    if (atteindre(chemin, &e) != 0)
-        return -1;
-    int d = openat(e.dossier.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0)
-        return -1;
-    for (int attendu = 0; flock(d, LOCK_EX | LOCK_NB) != 0; attendu++) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || attendu >= ATTENTE_VERROU_MS) {
-            close(d);
-            return -1;
-        }
-        struct timespec ms = {0, 1000000};
-        nanosleep(&ms, nullptr);
-    }
-    return d;
-}
-
-void deverrouiller(int verrou)
-{
-    if (verrou >= 0)
-        close(verrou);
 }
 
 int copier_fichier(const char *copie, int fd)

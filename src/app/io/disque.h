@@ -1,6 +1,5 @@
 // Files on disk as users keep them: the guarded open of a file to load,
-// atomic saves, backup copies, the exclusive create, and the lock of two
-// runs that save the same file.
+// atomic saves, backup copies and the exclusive create.
 //
 // A load remembers what it met: a file that exists but could not be read
 // (or whose partial load could not be copied to its backup) is never
@@ -9,7 +8,6 @@
 #define BOUTIQUE_DISQUE_H
 
 #include <cstddef>
-#include <cstdint>
 
 
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
@@ -20,11 +18,8 @@ const int MODE_HERITE = -1;
 // regular file nor a folder (a FIFO, a device, a socket).
 const int ECHEC_NON_ORDINAIRE = -2;
 
-// Paths are walked one part at a time from the working folder, and a
-// symbolic link met on the way is followed only when it belongs to the user
-// running the program or to root; any other is a file that cannot be opened
-// (EACCES). What follows the walk is done in the folder it reached, held
-// open, never through the path again.
+// Paths are walked as chemin.h says: a link that may not be followed is a
+// file that cannot be opened (EACCES).
 
 // Replaces `chemin` by `taille` bytes in one step: a new temporary file, with
 // a random name, in the folder of the file itself (after its links) is
@@ -42,23 +37,12 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
 // with errno, or ECHEC_NON_ORDINAIRE. Any failure but an absent file is
 // remembered, and refuses the saves of that path.
 int ouvrir_pour_charger(const char *chemin);
+// The same open, remembering nothing.
+int ouvrir_ordinaire(const char *chemin);
 // A read of a loaded file failed with `cause`: its saves are refused.
 void refuser_sauvegardes(const char *chemin, int cause);
 // Whether the saves of `chemin` are refused since its load.
 bool sauvegardes_refusees(const char *chemin);
-
-// Two runs that save the same file: the one that saves takes the lock of the
-// folder holding the file (after its links), reads the file as it stands
-// and writes it, then lets the lock go. The descriptor that holds the lock,
-// or -1 where none could be had (a file system without locks, a folder that
-// cannot be read, a lock held too long by another): the save goes on
-// without it.
-int verrouiller_dossier_de(const char *chemin);
-void deverrouiller(int verrou);
-// A digest of the bytes of the open file `fd`, from its start.
-bool empreinte_descripteur(int fd, uint64_t *empreinte);
-// Whether `chemin` can be read and holds bytes of that digest.
-bool fichier_inchange(const char *chemin, uint64_t empreinte);
 
 // Puts in `copie` the whole of the open file `fd`, with its bits, owner and
 // group, as a save does. Returns as ecrire_fichier_atomique.

@@ -1,0 +1,47 @@
+// The walk of a data path, one part at a time from the working folder, and
+// the links it may follow. What follows a walk is done in the folder it
+// reached, held open, never through the path again, so that no part of the
+// path can be swapped between the check of its links and their use.
+#ifndef BOUTIQUE_CHEMIN_H
+#define BOUTIQUE_CHEMIN_H
+
+#include <string>
+#include <sys/stat.h>
+
+// A descriptor closed at the end of its scope.
+struct Descripteur {
+    int fd = -1;
+    Descripteur() = default;
+    explicit Descripteur(int f) : fd(f) {}
+    Descripteur(const Descripteur &) = delete;
+    Descripteur &operator=(const Descripteur &) = delete;
+    ~Descripteur() { fermer(); }
+    void fermer();
+    // Takes `f` in place of the one held.
+    void prendre(int f);
+    // Gives the descriptor up: the caller closes it.
+    int lacher();
+};
+
+// Where a path leads: the folder that holds its last part, held open, the
+// name of that part in it, and what that part was when the walk looked at
+// it.
+struct Emplacement {
+    Descripteur dossier; // opened with O_PATH
+    std::string nom;
+    bool existe = false;
+    struct stat etat = {}; // when it exists
+};
+
+// Walks `chemin` from the working folder (or from / for an absolute path),
+// following only the links that may be followed, a link met in a link's
+// text included, up to the folder that holds the last part. 0, or -1 with
+// errno: EACCES for a link that is not followed, ELOOP past 40 links. The
+// last part may not exist; when it does, its status is kept. With
+// `suivre_derniere` false, a link at the last part is not followed: it is
+// the place itself (its status is then the link's).
+int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere = true);
+
+bool meme_fichier(const struct stat &a, const struct stat &b);
+
+#endif
