@@ -2,6 +2,7 @@
 
 #include "app/interface/interface_client.h"
 #include "app/interface/interface_resp.h"
+#include "app/io/chemin.h"
 #include "app/io/console.h"
 #include "app/io/sortie.h"
 
@@ -27,6 +28,7 @@ int choixInterface(void)
 
 int boutique(void)
 {
+    oublier_liens_signales();
     try {
         if (choixInterface() == 2)
             global_client();

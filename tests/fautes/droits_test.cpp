@@ -49,6 +49,14 @@ const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
 const char ECHEC_ARTICLES[] = "\n Problème ouverture ficher\n";
 const char REFUS[] = "fopen: Permission denied\n";
 
+// The line of a link that the walk of `chemin` does not follow.
+std::string non_suivi(const char *chemin)
+{
+    return std::string("Lien non suivi : ") + chemin + " (un autre utilisateur a pu le poser ou le déplacer).\n";
+}
+const std::string NON_SUIVI_ARTICLES = non_suivi("donnee/articles.txt");
+const std::string NON_SUIVI_CLIENTS = non_suivi("donnee/client.txt");
+
 void fichier(const fs::path &p, const std::string &texte, mode_t mode, uid_t uid, gid_t gid)
 {
     ecrire(p, texte);
@@ -210,8 +218,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
-           0, false}},
+         {{USAGER_B, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+           "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
@@ -228,15 +236,16 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, AJOUTE_42, std::string(REFUS) + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n", 0,
-           false}},
+         {{USAGER_B, AJOUTE_42, NON_SUIVI_CLIENTS + REFUS + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n",
+           0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../chez_b/client.txt");
              attendre_seul_registre(t / "chez_b", CLIENTS, 0644, B, B);
          }},
         // Nor does root follow the links of a member in the member's own
         // donnee/ (made before the shop's first run): not to load, not to
-        // copy a partial load to its backup, not to save.
+        // save; and the copy of a partial load takes the place of the link at
+        // the backup's name, in the member's folder, as the member's file.
         {"lien_d_un_membre_dans_son_propre_dossier_refuse_a_root",
          [](const fs::path &t) {
              coffre(t);
@@ -247,15 +256,15 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/mdp.txt", MDP, 0644, B, B);
          },
          {{ROOT, QUITTE,
-           std::string(REFUS) +
-               "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; la copie dans "
-               "donnee/client.txt.bak a échoué\n" +
-               ECHEC_ARTICLES + REFUS + FIN_ARTICLES + FIN_CLIENTS,
-           "Au revoir !\n", 0, false}},
+           NON_SUIVI_ARTICLES + REFUS +
+               "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié "
+               "dans donnee/client.txt.bak\n" +
+               ECHEC_ARTICLES + FIN_ARTICLES,
+           "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../coffre/articles.txt");
-             attendre_lien(t / "donnee/client.txt.bak", "../coffre/client.txt");
-             attendre(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
+             attendre(t / "donnee/client.txt.bak", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0644, B, B);
              coffre_intact(t);
          }},
         // A member who may write the working folder puts in place of donnee/
@@ -272,8 +281,8 @@ std::vector<CasDroits> cas_droits()
              fs::remove(t / "donnee");
              lien(t / "donnee", "mien", B);
          },
-         {{ROOT, QUITTE, "", "\t Problème ouverture fichier !\n", 0, false},
-          {ROOT, CLIENT_QUITTE, std::string(REFUS) + REFUS + MESSAGE_FIN,
+         {{ROOT, QUITTE, non_suivi("donnee/mdp.txt"), "\t Problème ouverture fichier !\n", 0, false},
+          {ROOT, CLIENT_QUITTE, NON_SUIVI_ARTICLES + REFUS + NON_SUIVI_CLIENTS + REFUS + MESSAGE_FIN,
            "ERREUR : Veuillez entrer un numéro de client valide : ", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee", "mien");
@@ -291,8 +300,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
-           false}},
+         {{ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+           "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", (t / "commun/articles.txt").string());
              coffre_intact(t);
@@ -306,18 +315,19 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
-           false}},
+         {{ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+           "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../commun/articles.txt");
              coffre_intact(t);
          }},
-        // The runner's own links are followed, donnee/ itself included, and
-        // a link's text is read from the folder of the link.
+        // The runner's own links in folders that only he may write are
+        // followed, donnee/ itself included, and a link's text is read from
+        // the folder of the link.
         {"liens_de_l_usager_suivis",
          [](const fs::path &t) {
              dossier(t / "partage", 0755, A, A);
-             dossier(t / "partage/donnee", 02775, A, G);
+             dossier(t / "partage/donnee", 02755, A, G);
              dossier(t / "partage/ailleurs", 0755, A, A);
              fichier(t / "partage/ailleurs/client.txt", CLIENTS, 0644, A, A);
              lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt", A);
@@ -331,15 +341,17 @@ std::vector<CasDroits> cas_droits()
              attendre_lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt");
              attendre_seul_registre(t / "partage/ailleurs", CLIENTS_AVEC_42, 0644, A, A);
          }},
-        // Root's links are followed for every user, whoever owns the folder
-        // that holds them.
+        // Root's links in root's folder are followed for every user, when
+        // the folder is shared by a group but sticky: only root may rename
+        // root's entries there (and a member only his own: the catalogue is
+        // the runner's).
         {"lien_de_root_suivi_pour_un_membre",
          [](const fs::path &t) {
-             dossier(t / "donnee", 02775, A, G);
+             dossier(t / "donnee", 03775, RACINE, G);
              dossier(t / "ailleurs", 02775, RACINE, G);
              fichier(t / "ailleurs/client.txt", CLIENTS, 0664, RACINE, G);
              lien(t / "donnee/client.txt", "../ailleurs/client.txt", RACINE);
-             fichier(t / "donnee/articles.txt", ARTICLES, 0664, A, G);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0664, B, G);
              fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
          },
          {{USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
@@ -348,11 +360,12 @@ std::vector<CasDroits> cas_droits()
              // Only root could give the new file back to its owner.
              attendre_seul_registre(t / "ailleurs", CLIENTS_AVEC_42, 0664, B, G);
          }},
-        // The user's own link to a file he may write, in a folder where he
-        // may not create the temporary: the save fails, the file stays.
+        // The user's own link (in root's sticky folder) to a file he may
+        // write, in a folder where he may not create the temporary: the
+        // save fails, the file stays.
         {"lien_vers_un_dossier_ferme",
          [](const fs::path &t) {
-             dossier(t / "donnee", 0777, RACINE, RACINE);
+             dossier(t / "donnee", 01777, RACINE, RACINE);
              dossier(t / "ferme", 0755, RACINE, RACINE);
              fichier(t / "ferme/client.txt", CLIENTS, 0666, RACINE, RACINE);
              lien(t / "donnee/client.txt", "../ferme/client.txt", B);
@@ -373,8 +386,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, std::string(REFUS) + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
-           false}},
+         {{ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+           "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0644, A, A);
@@ -530,7 +543,7 @@ std::vector<CasPendant> cas_pendant()
              lien(t / "commun", "coffre", B);
              return std::vector<int>();
          },
-         "12\n", std::string(ECHEC_ARTICLES) + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
+         "12\n", NON_SUIVI_ARTICLES + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
          [](const fs::path &t) {
              coffre_intact(t);
              attendre(t / "ancien/articles.txt", ARTICLES, 0644, RACINE, RACINE);

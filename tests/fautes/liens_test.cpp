@@ -1,6 +1,7 @@
 // Links on a data path as the kernel takes them: texts of the longest
 // length, followed to load and to save; a loop, and a backup path that
-// cannot be reached, reported with their own causes.
+// cannot be reached, reported with their own causes; a link at the backup's
+// name, which the copy replaces.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -119,19 +120,33 @@ const Lien liens[] = {
      {"No such file"},
      {{"articles.txt", "-> articles.txt"}, {"client.txt", CLIENTS_SAUVES}}},
     // A catalogue read only up to a bad line, whose backup path is a link
-    // into the catalogue itself taken as a folder (its lstat fails with
-    // ENOTDIR): no copy can be made there, so the records past the stop
-    // exist in the catalogue alone, which the quit must leave as it is.
-    {"copie_de_secours_injoignable",
+    // into the catalogue itself taken as a folder: the copy is never written
+    // through a link, it takes the link's place.
+    {"lien_a_la_place_de_la_copie_de_secours",
      {{"articles.txt", ARTICLES_ARRETES},
       {"articles.txt.bak", "-> articles.txt/x"},
       {"client.txt", CLIENTS},
       {"mdp.txt", MDP}},
      QUITTE,
-     {FIN_ARTICLES},
+     {"fichier complet copié dans donnee/articles.txt.bak\n"},
+     {"Échec"},
+     {{"articles.txt", ARTICLES_SAUVES},
+      {"articles.txt.bak", ARTICLES_ARRETES},
+      {"client.txt", CLIENTS_SAUVES},
+      {"mdp.txt", MDP}}},
+    // A backup path that is a folder: no copy can be made there, so the
+    // records past the stop exist in the catalogue alone, which the quit
+    // must leave as it is.
+    {"copie_de_secours_injoignable",
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", MARQUE_DOSSIER},
+      {"client.txt", CLIENTS},
+      {"mdp.txt", MDP}},
+     QUITTE,
+     {"la copie dans donnee/articles.txt.bak a échoué\n", FIN_ARTICLES},
      {"copié"},
      {{"articles.txt", ARTICLES_ARRETES},
-      {"articles.txt.bak", "-> articles.txt/x"},
+      {"articles.txt.bak", MARQUE_DOSSIER},
       {"client.txt", CLIENTS_SAUVES},
       {"mdp.txt", MDP}}},
 };

@@ -166,7 +166,7 @@ int decodageMDP(char *mdpEnter, size_t longueur)
               longueur_chiffre <= MDP_MAX && lecteur_entier(&l, &decalage) == LECTURE_OK;
     close(fd);
     if (l.erreur != 0)
-        refuser_sauvegardes(CHEMIN_MDP, l.erreur);
+        refuser_sauvegardes(CHEMIN_MDP, l.erreur, nullptr);
     if (!lu || l.erreur != 0)
         return -1;
     size_t garde = longueur < MDP_MAX ? longueur : MDP_MAX;

@@ -11,7 +11,7 @@
 void signaler_fopen(const char *chemin, int resultat)
 {
     if (resultat == ECHEC_NON_ORDINAIRE)
-        erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin);
+        erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin_en_cause(chemin));
     else
         erreur("fopen: %s\n", strerror(errno));
 }
@@ -63,7 +63,7 @@ int fermer_donnees(FichierDonnees *f, int n)
     if (f->lecteur.erreur != 0) {
         // The file could not be read whole: nothing of it is kept.
         erreur("fopen: %s\n", strerror(f->lecteur.erreur));
-        refuser_sauvegardes(f->chemin, f->lecteur.erreur);
+        refuser_sauvegardes(f->chemin, f->lecteur.erreur, nullptr);
         garde = 0;
     } else {
         if (f->etat == CHARGEMENT_PLEIN)
@@ -75,7 +75,7 @@ int fermer_donnees(FichierDonnees *f, int n)
             std::string copie = std::string(f->chemin) + ".bak";
             int r = copier_fichier(copie.c_str(), f->fd);
             if (r != 0)
-                refuser_sauvegardes(f->chemin, r == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : errno);
+                refuser_sauvegardes(f->chemin, r == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : errno, copie.c_str());
             erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", f->chemin, n,
                    r == 0 ? "fichier complet copié dans" : "la copie dans", copie.c_str(), r == 0 ? "" : " a échoué");
         }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sortie.h"
+
 void Descripteur::fermer()
 {
     if (fd >= 0)
@@ -30,12 +32,50 @@ bool meme_fichier(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A link is followed only when it belongs to the user running the program
-// or to root: whoever owns or may write a folder that the run goes through
-// cannot make it read or write a file elsewhere.
-static bool lien_permis(const struct stat &lien)
+static bool de_confiance(uid_t proprietaire)
 {
-    return lien.st_uid == geteuid() || lien.st_uid == 0;
+    return proprietaire == geteuid() || proprietaire == 0;
+}
+
+// A link is followed only where nobody but the user running the program and
+// root could have put it at its name or moved it there: whoever may write a
+// folder may rename every entry in it, and a link with a second name may
+// have been made anywhere. So the link belongs to the user or root, has one
+// name, and lies in a folder of the user's or root's that nobody else may
+// write, unless the folder is sticky (its entries are then renamed by their
+// owner or the folder's alone). With an ACL, the group bits of a folder are
+// its mask, which bounds every other user and group it names.
+static bool lien_permis(const struct stat &lien, const struct stat &dossier)
+{
+    if (!de_confiance(lien.st_uid) || lien.st_nlink != 1 || !de_confiance(dossier.st_uid))
+        return false;
+    return (dossier.st_mode & S_ISVTX) != 0 || (dossier.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The paths whose walk met a link it would not follow: the user is told once
+// a run, by the first walk of each.
+static std::vector<std::string> liens_signales;
+
+void oublier_liens_signales(void)
+{
+    liens_signales.clear();
+}
+
+static void signaler_lien_refuse(const char *chemin)
+{
+    for (const std::string &c : liens_signales)
+        if (c == chemin)
+            return;
+    liens_signales.push_back(chemin);
+    erreur("Lien non suivi : %s (un autre utilisateur a pu le poser ou le déplacer).\n", chemin);
+}
+
+// A link that is not followed is a file that cannot be opened.
+static int refuser_lien(const char *chemin)
+{
+    signaler_lien_refuse(chemin);
+    errno = EACCES;
+    return -1;
 }
 
 // Puts the parts of `texte` on `restes`, the first one last, where the walk
@@ -115,10 +155,11 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
             return -1;
         if (S_ISLNK(st.st_mode) && (suivre_derniere || !derniere)) {
             std::string texte;
-            if (!lien_permis(st)) {
-                errno = EACCES;
+            struct stat dossier;
+            if (fstat(e->dossier.fd, &dossier) != 0)
                 return -1;
-            }
+            if (!lien_permis(st, dossier))
+                return refuser_lien(chemin);
             if (++liens > 40) {
                 errno = ELOOP;
                 return -1;

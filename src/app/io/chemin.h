@@ -36,11 +36,15 @@ struct Emplacement {
 // Walks `chemin` from the working folder (or from / for an absolute path),
 // following only the links that may be followed, a link met in a link's
 // text included, up to the folder that holds the last part. 0, or -1 with
-// errno: EACCES for a link that is not followed, ELOOP past 40 links. The
+// errno: EACCES for a link that is not followed (the user is told of it
+// once a run for each path, on standard error), ELOOP past 40 links. The
 // last part may not exist; when it does, its status is kept. With
 // `suivre_derniere` false, a link at the last part is not followed: it is
 // the place itself (its status is then the link's).
 int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere = true);
+
+// Starts a run afresh: the links refused by earlier walks are told again.
+void oublier_liens_signales(void);
 
 bool meme_fichier(const struct stat &a, const struct stat &b);
 

@@ -9,52 +9,57 @@
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "acl.h"
 #include "chemin.h"
 #include "ecriture.h"
 
 // ------------------------------------------------------------ refused saves
 
 // The paths whose load met a file it could not read, with the cause (an
-// errno, or ECHEC_NON_ORDINAIRE): their saves fail with it.
-static const int NB_REFUS = 4;
-static std::string refus_chemin[NB_REFUS];
-static int refus_cause[NB_REFUS];
+// errno, or ECHEC_NON_ORDINAIRE) and the file it concerns (the data file, or
+// its backup): their saves fail with it. The list grows as it must, so no
+// refusal is ever dropped.
+struct Refus {
+    std::string chemin;
+    int cause;
+    std::string en_cause;
+};
+static std::vector<Refus> refus;
 
-static int refus_pour(const char *chemin)
+static const Refus *refus_pour(const char *chemin)
 {
-    for (int i = 0; i < NB_REFUS; i++)
-        if (refus_cause[i] != 0 && refus_chemin[i] == chemin)
-            return refus_cause[i];
-    return 0;
+    for (const Refus &r : refus)
+        if (r.chemin == chemin)
+            return &r;
+    return nullptr;
 }
 
-// A cause of 0 lifts the refusal.
-static void noter_refus(const char *chemin, int cause)
+static void lever_refus(const char *chemin)
 {
-    int libre = -1;
-    for (int i = 0; i < NB_REFUS; i++) {
-        if (refus_cause[i] != 0 && refus_chemin[i] == chemin) {
-            refus_cause[i] = cause;
+    for (size_t i = 0; i < refus.size(); i++)
+        if (refus[i].chemin == chemin) {
+            refus.erase(refus.begin() + static_cast<long>(i));
             return;
         }
-        if (refus_cause[i] == 0 && libre < 0)
-            libre = i;
-    }
-    if (cause != 0 && libre >= 0) {
-        refus_chemin[libre] = chemin;
-        refus_cause[libre] = cause;
-    }
 }
 
-void refuser_sauvegardes(const char *chemin, int cause)
+void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause)
 {
-    noter_refus(chemin, cause);
+    lever_refus(chemin);
+    refus.push_back({chemin, cause, en_cause ? en_cause : chemin});
 }
 
 bool sauvegardes_refusees(const char *chemin)
 {
-    return refus_pour(chemin) != 0;
+    return refus_pour(chemin) != nullptr;
+}
+
+const char *chemin_en_cause(const char *chemin)
+{
+    const Refus *r = refus_pour(chemin);
+    return r ? r->en_cause.c_str() : chemin;
 }
 
 // ------------------------------------------------------------------ loads
@@ -89,11 +94,11 @@ int ouvrir_ordinaire(const char *chemin)
 
 int ouvrir_pour_charger(const char *chemin)
 {
-    noter_refus(chemin, 0);
+    lever_refus(chemin);
     int fd = ouvrir_ordinaire(chemin);
     if (fd == ECHEC_NON_ORDINAIRE || (fd < 0 && errno != ENOENT)) {
         int cause = errno;
-        noter_refus(chemin, fd == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : cause);
+        refuser_sauvegardes(chemin, fd == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : cause, nullptr);
         errno = cause;
     }
     return fd;
@@ -108,13 +113,14 @@ struct Contenu {
     int fd; // >= 0: the file's bytes from its start
 };
 
-// The bits, owner and group the new file must end with.
+// The bits, owner, group and access ACL the new file must end with.
 struct Attributs {
-    bool connus; // false for a plain create
+    bool connus; // false for a plain create, which keeps what a create gives
     mode_t bits;
     bool proprietaire;
     uid_t uid;
     gid_t gid;
+    std::string acl; // empty: none
 };
 
 static bool copier_contenu(int fd, const Contenu &c)
@@ -137,29 +143,56 @@ static bool copier_contenu(int fd, const Contenu &c)
     }
 }
 
+// The ACL of the regular file `nom` of `dossier` that the walk saw as `vu`.
+static bool acl_du_remplace(int dossier, const char *nom, const struct stat &vu, std::string *acl)
+{
+    Descripteur f(openat(dossier, nom, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (f.fd < 0 || fstat(f.fd, &st) != 0)
+        return false;
+    if (!meme_fichier(st, vu)) { // replaced since the walk: its attributes are unknown
+        errno = EAGAIN;
+        return false;
+    }
+    return lire_acl(f.fd, acl);
+}
+
 // A copy takes the attributes of the file it copies; a replacement those of
-// the file it replaces; an imposed mode overrides the bits.
-static bool attributs_de(const Contenu &c, bool existe, const struct stat &remplace, int mode, Attributs *a)
+// the file it replaces. An imposed mode (the password file's) overrides the
+// bits, with no ACL: nobody else may read a secret.
+static bool attributs_de(const Contenu &c, const Emplacement &e, int mode, Attributs *a)
 {
     struct stat source;
-    *a = {false, 0, false, 0, 0};
+    *a = {false, 0, false, 0, 0, std::string()};
     if (c.fd >= 0) {
-        if (fstat(c.fd, &source) != 0)
+        if (fstat(c.fd, &source) != 0 || !lire_acl(c.fd, &a->acl))
             return false;
-        *a = {true, static_cast<mode_t>(source.st_mode & 07777), true, source.st_uid, source.st_gid};
-    } else if (existe && S_ISREG(remplace.st_mode)) {
-        *a = {true, static_cast<mode_t>(remplace.st_mode & 07777), true, remplace.st_uid, remplace.st_gid};
+        a->connus = true;
+    } else if (e.existe && S_ISREG(e.etat.st_mode)) {
+        source = e.etat;
+        if (!acl_du_remplace(e.dossier.fd, e.nom.c_str(), e.etat, &a->acl))
+            return false;
+        a->connus = true;
+    }
+    if (a->connus) {
+        a->bits = static_cast<mode_t>(source.st_mode & 07777);
+        a->proprietaire = true;
+        a->uid = source.st_uid;
+        a->gid = source.st_gid;
     }
     if (mode != MODE_HERITE) {
         a->connus = true;
         a->bits = static_cast<mode_t>(mode);
+        a->acl.clear();
     }
     return true;
 }
 
 // The owner and group where the system allows it (only root gives a file to
-// another user; a member of a group may give it that group), then the bits,
-// which a change of owner could have cleared.
+// another user; a member of a group may give it that group), the ACL, then
+// the bits, which a change of owner could have cleared. A file system that
+// cannot carry the ACL gets bits that give the group no more than the ACL
+// gave the owning group.
 static bool appliquer(int fd, const Attributs &a)
 {
     if (!a.connus)
@@ -170,7 +203,14 @@ static bool appliquer(int fd, const Attributs &a)
         if (fchown(fd, static_cast<uid_t>(-1), a.gid) != 0 && errno != EPERM)
             return false;
     }
-    return fchmod(fd, a.bits) == 0;
+    mode_t bits = a.bits;
+    bool non_porte;
+    if (!poser_acl(fd, a.acl, &non_porte)) {
+        if (!non_porte)
+            return false;
+        bits = bits_sans_acl(bits, a.acl);
+    }
+    return fchmod(fd, bits) == 0;
 }
 
 // File systems without flock (a network mount without its lock service):
@@ -222,10 +262,13 @@ static int abandonner(int fd, int dossier, const std::string &nom)
     return -1;
 }
 
-// A name that nobody can guess, from the system's random source.
+// A name that nobody can guess, from the system's random source: 8 bytes in
+// hexadecimal.
+static const size_t LONGUEUR_SUFFIXE = 16;
+
 static bool suffixe_aleatoire(std::string *suffixe)
 {
-    unsigned char alea[8];
+    unsigned char alea[LONGUEUR_SUFFIXE / 2];
     size_t lu = 0;
     while (lu < sizeof alea) {
         ssize_t n = getrandom(alea + lu, sizeof alea - lu, 0);
@@ -309,38 +352,52 @@ static void synchroniser_dossier(int dossier)
         fsync(d.fd);
 }
 
-static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif)
+// The prefix of the temporaries of `nom`: its name after a dot, cut where
+// the name would pass what the folder's file system allows.
+static std::string prefixe_des_temporaires(int dossier, const std::string &nom)
 {
-    int refus = refus_pour(chemin);
-    if (refus == ECHEC_NON_ORDINAIRE)
-        return ECHEC_NON_ORDINAIRE;
-    if (refus != 0) {
-        errno = refus;
+    long maximum = fpathconf(dossier, _PC_NAME_MAX);
+    if (maximum <= 0)
+        maximum = 255;
+    const size_t hors_nom = 1 + std::strlen(".tmp.") + LONGUEUR_SUFFIXE;
+    const size_t garde = static_cast<size_t>(maximum) > hors_nom ? static_cast<size_t>(maximum) - hors_nom : 0;
+    return "." + nom.substr(0, garde) + ".tmp.";
+}
+
+// Replaces what `chemin` leads to by the content `c`. With `suivre_lien`
+// false (a backup), a link at the last part is not followed: the new file
+// takes its name.
+static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien)
+{
+    if (const Refus *r = refus_pour(chemin)) {
+        if (r->cause == ECHEC_NON_ORDINAIRE)
+            return ECHEC_NON_ORDINAIRE;
+        errno = r->cause;
         return -1;
     }
     // The save writes where an open for writing would: at the end of the
     // links, which stay.
     Emplacement e;
-    if (atteindre(chemin, &e) != 0)
+    if (atteindre(chemin, &e, suivre_lien) != 0)
         return -1;
     const int dossier = e.dossier.fd;
     const char *nom = e.nom.c_str();
-    const bool existe = e.existe;
     const struct stat &st = e.etat;
-    if (existe && exclusif) {
+    if (e.existe && exclusif) {
         errno = EEXIST;
         return -1;
     }
-    if (existe && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    const bool lien = e.existe && S_ISLNK(st.st_mode);
+    if (e.existe && !lien && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return ECHEC_NON_ORDINAIRE;
     // A file the user could not open for writing is not replaced either.
-    if (existe && S_ISREG(st.st_mode) && faccessat(dossier, nom, W_OK, AT_EACCESS) != 0)
+    if (e.existe && S_ISREG(st.st_mode) && faccessat(dossier, nom, W_OK, AT_EACCESS) != 0)
         return -1;
     Attributs a;
-    if (!attributs_de(c, existe, st, mode, &a))
+    if (!attributs_de(c, e, mode, &a))
         return -1;
 
-    const std::string prefixe = "." + e.nom + ".tmp.";
+    const std::string prefixe = prefixe_des_temporaires(dossier, e.nom);
     retirer_abandonnes(dossier, prefixe);
     std::string temporaire;
     int fd = creer_temporaire(dossier, prefixe, &temporaire, a.connus ? (a.bits & 0600) : 0666);
@@ -357,15 +414,15 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
 
 int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1}, mode, false);
+    return remplacer(chemin, Contenu{octets, taille, -1}, mode, false, true);
 }
 
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1}, mode, true);
+    return remplacer(chemin, Contenu{octets, taille, -1}, mode, true, true);
 }
 
 int copier_fichier(const char *copie, int fd)
 {
-    return remplacer(copie, Contenu{nullptr, 0, fd}, MODE_HERITE, false);
+    return remplacer(copie, Contenu{nullptr, 0, fd}, MODE_HERITE, false, false);
 }

@@ -39,8 +39,12 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
 int ouvrir_pour_charger(const char *chemin);
 // The same open, remembering nothing.
 int ouvrir_ordinaire(const char *chemin);
-// A read of a loaded file failed with `cause`: its saves are refused.
-void refuser_sauvegardes(const char *chemin, int cause);
+// A loaded file cannot be kept whole: its saves are refused with `cause`
+// (an errno, or ECHEC_NON_ORDINAIRE), which concerns the file `en_cause`
+// (its backup), or the file itself when that is null.
+void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause);
+// The file that the cause of a refused save concerns.
+const char *chemin_en_cause(const char *chemin);
 // Whether the saves of `chemin` are refused since its load.
 bool sauvegardes_refusees(const char *chemin);
 
