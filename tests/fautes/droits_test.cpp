@@ -5,7 +5,10 @@
 // users, which needs root; without it the cases are skipped.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <tuple>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include "commun.h"
+#include "outils/acl.h"
 
 namespace {
 
@@ -172,7 +176,7 @@ std::vector<CasDroits> cas_droits()
         // reads them at the next run.
         {"groupe_garde_entre_deux_membres",
          [](const fs::path &t) {
-             dossier(t / "donnee", 0770, RACINE, G);
+             dossier(t / "donnee", 02775, RACINE, G);
              fichier(t / "donnee/articles.txt", ARTICLES, 0660, A, G);
              fichier(t / "donnee/client.txt", CLIENTS, 0660, A, G);
              fichier(t / "donnee/mdp.txt", MDP, 0660, A, G);
@@ -341,6 +345,26 @@ std::vector<CasDroits> cas_droits()
              attendre_lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt");
              attendre_seul_registre(t / "partage/ailleurs", CLIENTS_AVEC_42, 0644, A, A);
          }},
+        // Root's links in root's folders that nobody else may write are
+        // followed, one after the other.
+        {"liens_de_root_dans_les_dossiers_de_root",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0755, RACINE, RACINE);
+             dossier(t / "commun", 0755, RACINE, RACINE);
+             dossier(t / "stock", 0755, RACINE, RACINE);
+             fichier(t / "stock/articles.txt", ARTICLES, 0640, RACINE, G);
+             lien(t / "commun/articles.txt", "../stock/articles.txt", RACINE);
+             lien(t / "donnee/articles.txt", "../commun/articles.txt", RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+         },
+         {{ROOT, QUITTE, "", "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n", 0, false}},
+         [](const fs::path &t) {
+             attendre_lien(t / "donnee/articles.txt", "../commun/articles.txt");
+             attendre_lien(t / "commun/articles.txt", "../stock/articles.txt");
+             EXPECT_EQ((Inventaire{{"articles.txt", ARTICLES_SAUVES}}), inventaire(t / "stock"));
+             attendre(t / "stock/articles.txt", ARTICLES_SAUVES, 0640, RACINE, G);
+         }},
         // Root's links in root's folder are followed for every user, when
         // the folder is shared by a group but sticky: only root may rename
         // root's entries there (and a member only his own: the catalogue is
@@ -446,6 +470,216 @@ TEST_P(Droits, CommeUneOuvertureLePermettrait)
 
 INSTANTIATE_TEST_SUITE_P(Fichiers, Droits, testing::ValuesIn(cas_droits()),
                          [](const testing::TestParamInfo<CasDroits> &i) { return std::string(i.param.nom); });
+
+// ------------------------------------------- another member and his moves
+
+void poser_acl(const fs::path &p, const char *nom, const std::string &valeur)
+{
+    ASSERT_TRUE(poser_attribut(p, nom, valeur)) << p << " " << strerror(errno);
+}
+
+// What a file of the runner's must keep whatever the run did: its bytes,
+// inode, owner, group, bits and ACL, and the listing of its folder.
+struct Empreinte {
+    std::string octets, acl;
+    struct stat st;
+    Inventaire voisins;
+};
+
+Empreinte prendre(const fs::path &p)
+{
+    return {lire(p), acl_de(p), etat(p), inventaire(p.parent_path())};
+}
+
+void inchange(const Empreinte &avant, const fs::path &p)
+{
+    const Empreinte apres = prendre(p);
+    EXPECT_EQ(avant.octets, apres.octets) << p;
+    EXPECT_EQ(avant.acl, apres.acl) << p;
+    EXPECT_EQ(avant.st.st_ino, apres.st.st_ino) << p;
+    EXPECT_EQ(avant.st.st_uid, apres.st.st_uid) << p;
+    EXPECT_EQ(avant.st.st_gid, apres.st.st_gid) << p;
+    EXPECT_EQ(avant.st.st_mode, apres.st.st_mode) << p;
+    EXPECT_EQ(avant.voisins, apres.voisins) << p;
+}
+
+// The runner's private file that the member aims at: prive/cible.txt, in a
+// folder only the runner may open.
+const char CIBLE[] = "12 10 1\nle secret du proprietaire\n";
+
+void cible(const fs::path &t, const Utilisateur &u)
+{
+    dossier(t / "prive", 0700, u.uid, u.gid);
+    fichier(t / "prive/cible.txt", CIBLE, 0600, u.uid, u.gid);
+}
+
+// The shop as boutique(1) describes it: donnee/ shared by the group, the
+// files the member's.
+void boutique_partagee(const fs::path &t, const Utilisateur &u, const std::string &clients)
+{
+    dossier(t / "donnee", 02775, u.uid, G);
+    fichier(t / "donnee/articles.txt", ARTICLES, 0664, B, G);
+    fichier(t / "donnee/client.txt", clients, 0666, B, G);
+    fichier(t / "donnee/mdp.txt", MDP, 0600, u.uid, u.gid);
+}
+
+const char PARTIEL[] = "12 10 1\n30 x 0\n";
+const char COPIE_FAITE[] =
+    "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
+    "donnee/client.txt.bak\n";
+
+struct CasAutre {
+    const char *nom;
+    // Sets the scene for the runner `u`, against his private file.
+    std::function<void(const fs::path &t, const Utilisateur &u)> preparer;
+    const char *entree;
+    std::string erreur;
+    const char *dans_sortie;
+    // What else must hold after the run; may be null.
+    std::function<void(const fs::path &t, const Utilisateur &u)> verifier;
+};
+
+void PrintTo(const CasAutre &c, std::ostream *os) { *os << c.nom; }
+
+std::vector<CasAutre> cas_autres()
+{
+    return {
+        // The member renamed the runner's own link to the runner's file onto
+        // the backup's name, and wrote a register that stops the load early
+        // (set-user-ID, for whoever may run it): the copy takes the place
+        // of the link, as a file of the member's where the runner is root,
+        // never as a set-user-ID file of the runner's.
+        {"lien_renomme_en_copie_de_secours",
+         [](const fs::path &t, const Utilisateur &u) {
+             cible(t, u);
+             boutique_partagee(t, u, PARTIEL);
+             ASSERT_EQ(0, chmod((t / "donnee/client.txt").c_str(), 04777));
+             lien(t / "donnee/client.txt.bak", (t / "prive/cible.txt").string(), u.uid);
+         },
+         CLIENT_QUITTE, COPIE_FAITE, "Au revoir !\n",
+         [](const fs::path &t, const Utilisateur &u) {
+             const bool root = u.uid == RACINE;
+             attendre(t / "donnee/client.txt.bak", PARTIEL, root ? 04777 : 0777, root ? B : u.uid, G);
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, root ? 04777 : 0777, root ? B : u.uid, G);
+         }},
+        // The member renamed the runner's link onto the register's name.
+        {"lien_renomme_en_registre",
+         [](const fs::path &t, const Utilisateur &u) {
+             cible(t, u);
+             boutique_partagee(t, u, CLIENTS);
+             fs::remove(t / "donnee/client.txt");
+             lien(t / "donnee/client.txt", (t / "prive/cible.txt").string(), u.uid);
+         },
+         QUITTE, NON_SUIVI_CLIENTS + REFUS + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n",
+         [](const fs::path &t, const Utilisateur &) {
+             attendre_lien(t / "donnee/client.txt", (t / "prive/cible.txt").string());
+         }},
+        // A second name of the runner's link, in a sticky folder that the
+        // runner may trust: where hard links of links are allowed, anyone
+        // could have made it.
+        {"lien_a_deux_noms",
+         [](const fs::path &t, const Utilisateur &u) {
+             cible(t, u);
+             dossier(t / "donnee", 01777, RACINE, RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, u.uid, u.gid);
+             fichier(t / "donnee/mdp.txt", MDP, 0600, u.uid, u.gid);
+             lien(t / "prive/lien", "cible.txt", u.uid);
+             ASSERT_EQ(0, linkat(AT_FDCWD, (t / "prive/lien").c_str(), AT_FDCWD, (t / "donnee/articles.txt").c_str(), 0));
+         },
+         QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
+         nullptr},
+        // The member made donnee/ a folder of his own whose default ACL
+        // names him, and put there a second name of the runner's private
+        // file: neither the backup copy nor the saved register lets him read
+        // what they hold.
+        {"acl_par_defaut_du_dossier_d_un_membre",
+         [](const fs::path &t, const Utilisateur &u) {
+             dossier(t, 02775, u.uid, G);
+             cible(t, u);
+             ASSERT_EQ(0, chmod((t / "prive/cible.txt").c_str(), 0640));
+             fs::remove_all(t / "donnee");
+             dossier(t / "donnee", 0777, B, B);
+             poser_acl(t / "donnee", ACL_DEFAUT, acl_brute(0777, B, 7));
+             ASSERT_EQ(0, link((t / "prive/cible.txt").c_str(), (t / "donnee/client.txt").c_str()));
+             fichier(t / "donnee/articles.txt", ARTICLES, 0644, B, B);
+         },
+         CLIENT_QUITTE,
+         "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
+         "donnee/client.txt.bak\n",
+         "Au revoir !\n",
+         [](const fs::path &t, const Utilisateur &u) {
+             for (const char *f : {"donnee/client.txt.bak", "donnee/client.txt"}) {
+                 EXPECT_EQ("", acl_de(t / f)) << f;
+                 const struct stat st = etat(t / f);
+                 EXPECT_EQ(0640u, st.st_mode & 07777) << f;
+                 EXPECT_EQ(u.uid, st.st_uid) << f;
+             }
+             EXPECT_EQ(CIBLE, lire(t / "donnee/client.txt.bak"));
+         }},
+        // The register is shared with one more user by its ACL: every save
+        // keeps it, so that user may still write it.
+        {"acl_du_registre_gardee",
+         [](const fs::path &t, const Utilisateur &u) {
+             cible(t, u);
+             dossier(t / "donnee", 0755, u.uid, u.gid);
+             fichier(t / "donnee/client.txt", CLIENTS, 0640, u.uid, u.gid);
+             poser_acl(t / "donnee/client.txt", ACL_ACCES, acl_brute(0640, C, 6));
+             fichier(t / "donnee/articles.txt", ARTICLES, 0644, u.uid, u.gid);
+         },
+         CLIENT_QUITTE, "", "Au revoir !\n",
+         [](const fs::path &t, const Utilisateur &u) {
+             EXPECT_EQ(acl_brute(0640, C, 6), acl_de(t / "donnee/client.txt"));
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, u.uid, u.gid);
+         }},
+        // A shop shared by a group, with no link at all: every member's
+        // saves go, as they always did.
+        {"boutique_partagee_sans_lien",
+         [](const fs::path &t, const Utilisateur &u) {
+             cible(t, u);
+             boutique_partagee(t, u, CLIENTS);
+         },
+         AJOUTE_42, "", "Sauvegarde des clients effectuée.\n",
+         [](const fs::path &t, const Utilisateur &u) {
+             const bool root = u.uid == RACINE;
+             attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0664, root ? B : u.uid, G);
+             attendre(t / "donnee/client.txt", CLIENTS_AVEC_42, 0666, root ? B : u.uid, G);
+         }},
+    };
+}
+
+// Each case for root and for a plain user, against a file of the runner's.
+class Autre : public testing::TestWithParam<std::tuple<CasAutre, bool>> {};
+
+TEST_P(Autre, NeDetournePasLaSession)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    const CasAutre &c = std::get<0>(GetParam());
+    const Utilisateur &u = std::get<1>(GetParam()) ? ROOT : USAGER_A;
+    Dossier d;
+    c.preparer(d.travail(), u);
+    if (HasFatalFailure())
+        return;
+    const Empreinte avant = prendre(d.travail() / "prive/cible.txt");
+    Options o;
+    en_tant_que(u, &o);
+    const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    o.programme = boutique.c_str();
+    const Resultat r = d.executer(c.entree, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find(c.dans_sortie)) << r.sortie;
+    inchange(avant, d.travail() / "prive/cible.txt");
+    if (c.verifier)
+        c.verifier(d.travail(), u);
+    EXPECT_FALSE(temporaire_laisse(inventaire(d.donnee())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Membre, Autre, testing::Combine(testing::ValuesIn(cas_autres()), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<CasAutre, bool>> &i) {
+                             return std::string(std::get<0>(i.param).nom) +
+                                    (std::get<1>(i.param) ? "_root" : "_usager");
+                         });
 
 // ---------------------------------------------------- attacks during a run
 
@@ -666,6 +900,81 @@ TEST(Course, LienEchangeSansCessePendantLesSessions)
     EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
     EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
     coffre_intact(t);
+}
+
+// A member's process that exchanges, as fast as it can and until it is
+// stopped, two names of a folder he may write: each exchange is one
+// rename, so both names are always there.
+class Permuteur {
+public:
+    Permuteur(const fs::path &a, const fs::path &b) : a_(a.string()), b_(b.string())
+    {
+        pid = fork();
+        if (pid == 0)
+            permuter();
+    }
+    ~Permuteur()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Permuteur(const Permuteur &) = delete;
+    Permuteur &operator=(const Permuteur &) = delete;
+    bool lance() const { return pid > 0; }
+
+private:
+    [[noreturn]] void permuter()
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (setgroups(1, &G) != 0 || setresgid(B, B, B) != 0 || setresuid(B, B, B) != 0)
+            _exit(1);
+        for (;;)
+            if (renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) != 0)
+                _exit(1);
+    }
+
+    std::string a_, b_;
+    pid_t pid = -1;
+};
+
+// Root's link leads through a folder of the working folder, which the group
+// may write, where root also keeps a link to another folder of root's: a
+// member exchanges the two names all along. Whichever the run meets, root's
+// other folder is never written, nor swept.
+TEST(Course, PartieDuCheminPermuteePendantLesSessions)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer le programme sous d'autres utilisateurs";
+    Dossier d;
+    const fs::path t = d.travail();
+    dossier(t, 02775, A, G);
+    coffre(t);
+    dossier(t / "commun", 0755, RACINE, RACINE);
+    fichier(t / "commun/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+    lien(t / "piege", "coffre", RACINE);
+    lien(t / "donnee/articles.txt", "../commun/articles.txt", RACINE);
+    fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+    fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
+    if (HasFatalFailure())
+        return;
+    const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    const struct stat avant = etat(t / "coffre/articles.txt");
+    Permuteur permuteur(t / "commun", t / "piege");
+    ASSERT_TRUE(permuteur.lance());
+    Options o;
+    o.programme = boutique.c_str();
+    for (int i = 0; i < 50; i++) {
+        const Resultat r = d.executer(QUITTE, o);
+        ASSERT_EQ(0, r.statut) << "session " << i << " : " << r.erreur;
+        const struct stat apres = etat(t / "coffre/articles.txt");
+        EXPECT_EQ(avant.st_ino, apres.st_ino) << "session " << i;
+        EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec) << "session " << i;
+        coffre_intact(t);
+        if (HasFailure())
+            return;
+    }
 }
 
 } // namespace

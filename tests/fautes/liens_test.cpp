@@ -1,7 +1,8 @@
 // Links on a data path as the kernel takes them: texts of the longest
 // length, followed to load and to save; a loop, and a backup path that
 // cannot be reached, reported with their own causes; a link at the backup's
-// name, which the copy replaces.
+// name, which the copy replaces; a file whose name leaves no room for a
+// temporary's.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,6 +68,27 @@ TEST_P(LienLong, SuiviPourChargerEtSauvegarder)
 
 INSTANTIATE_TEST_SUITE_P(Liens, LienLong, testing::ValuesIn(cas_liens_longs),
                          [](const testing::TestParamInfo<CasLienLong> &i) { return std::string(i.param.nom); });
+
+// A register whose link leads to a file with a name as long as the file
+// system allows, or nearly: whatever can be loaded can be saved, though the
+// temporary's name cannot repeat the file's whole.
+class NomLong : public testing::TestWithParam<size_t> {};
+
+TEST_P(NomLong, SauvegardeCommeChargement)
+{
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES}});
+    const std::string nom = std::string(GetParam() - 4, 'n') + ".txt";
+    ecrire(d.travail() / "ailleurs" / nom, CLIENTS);
+    fs::create_symlink("../ailleurs/" + nom, d.donnee() / "client.txt");
+    const Resultat r = d.executer(CLIENT_QUITTE);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_NE(std::string::npos, r.sortie.find("Au revoir !\n")) << r.sortie;
+    EXPECT_EQ((Inventaire{{nom, CLIENTS_SAUVES}}), inventaire(d.travail() / "ailleurs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Liens, NomLong, testing::Values(233, 234, 250, 255));
 
 // A data file behind a path that cannot be read as one, a session, and what
 // must follow: the texts standard error must hold and must not hold, and

@@ -35,6 +35,7 @@ struct CasNonOrdinaire {
     const char *entree;
     std::string erreur;
     const char *dans_sortie;
+    const char *clients = CLIENTS; // the register beside it
 };
 
 void PrintTo(const CasNonOrdinaire &c, std::ostream *os) { *os << c.nom; }
@@ -54,6 +55,13 @@ const CasNonOrdinaire cas_non_ordinaires[] = {
      "Sauvegarde des clients effectuée.\n"},
     {"fifo_mdp", "mdp.txt", fifo, "1\nsecret\n", "", "\t Problème ouverture fichier !\n"},
     {"zero_mdp", "mdp.txt", vers_zero, "1\nsecret\n", "", "\t Problème ouverture fichier !\n"},
+    // The backup of a register read in part: the failed copy, and the save
+    // that it refuses, name the backup.
+    {"fifo_copie_de_secours", "client.txt.bak", fifo, QUITTE,
+     std::string("Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; la copie dans "
+                 "donnee/client.txt.bak a échoué\n") +
+         pas_ordinaire("client.txt.bak") + FIN_CLIENTS,
+     "Sauvegarde des articles effectuée.\n", "12 10 1\n30 x 0\n"},
 };
 
 class NonOrdinaire : public testing::TestWithParam<CasNonOrdinaire> {};
@@ -64,7 +72,7 @@ TEST_P(NonOrdinaire, RefuseSansAttendre)
 {
     const CasNonOrdinaire &c = GetParam();
     Dossier d;
-    d.installer(Inventaire{{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}});
+    d.installer(Inventaire{{"articles.txt", ARTICLES}, {"client.txt", c.clients}, {"mdp.txt", MDP}});
     const fs::path p = d.donnee() / c.fichier;
     fs::remove(p);
     c.faire(p);

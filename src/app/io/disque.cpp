@@ -190,20 +190,31 @@ static bool attributs_de(const Contenu &c, const Emplacement &e, int mode, Attri
 
 // The owner and group where the system allows it (only root gives a file to
 // another user; a member of a group may give it that group), the ACL, then
-// the bits, which a change of owner could have cleared. A file system that
+// the bits, which a change of owner could have cleared; the set-user-ID and
+// set-group-ID bits only with the owner and group they were given by. A file system that
 // cannot carry the ACL gets bits that give the group no more than the ACL
 // gave the owning group.
 static bool appliquer(int fd, const Attributs &a)
 {
     if (!a.connus)
         return true;
+    mode_t bits = a.bits;
     if (a.proprietaire && fchown(fd, a.uid, a.gid) != 0) {
         if (errno != EPERM)
             return false;
         if (fchown(fd, static_cast<uid_t>(-1), a.gid) != 0 && errno != EPERM)
             return false;
+        // A new file of another owner or group than its source's never
+        // takes the set-user-ID or set-group-ID bit: it would run as the
+        // runner, with what its source held.
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            return false;
+        if (st.st_uid != a.uid)
+            bits &= ~static_cast<mode_t>(S_ISUID);
+        if (st.st_gid != a.gid)
+            bits &= ~static_cast<mode_t>(S_ISGID);
     }
-    mode_t bits = a.bits;
     bool non_porte;
     if (!poser_acl(fd, a.acl, &non_porte)) {
         if (!non_porte)
