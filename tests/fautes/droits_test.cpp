@@ -818,55 +818,67 @@ INSTANTIATE_TEST_SUITE_P(Attaques, Pendant, testing::ValuesIn(cas_pendant()),
 
 // ------------------------------------------------------------------ a race
 
-// A member's process that swaps, as fast as it can and until it is stopped,
-// a name of his own folder between a file and his link to `cible`. The name
-// is always there: each swap is one rename.
-class Echangeur {
+// A process of the member B, in G, that repeats `tour` as fast as it can
+// until it is stopped (or the test dies). In the child, `tour` makes system
+// calls only, on strings made before the fork.
+class Membre {
 public:
-    Echangeur(const fs::path &dossier, const std::string &nom, const std::string &cible)
-        : chemin((dossier / nom).string()), lien_((dossier / "lien.b").string()),
-          fichier_((dossier / "fichier.b").string()), cible_(cible)
+    explicit Membre(const std::function<void()> &tour)
     {
         pid = fork();
-        if (pid == 0)
-            echanger();
+        if (pid != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (setgroups(1, &G) != 0 || setresgid(B, B, B) != 0 || setresuid(B, B, B) != 0)
+            _exit(1);
+        for (;;)
+            tour();
     }
-    ~Echangeur()
+    ~Membre()
     {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
-    Echangeur(const Echangeur &) = delete;
-    Echangeur &operator=(const Echangeur &) = delete;
+    Membre(const Membre &) = delete;
+    Membre &operator=(const Membre &) = delete;
     bool lance() const { return pid > 0; }
 
 private:
-    // In the child: system calls only, on strings made before the fork.
-    [[noreturn]] void echanger()
-    {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (setgroups(0, nullptr) != 0 || setresgid(B, B, B) != 0 || setresuid(B, B, B) != 0)
-            _exit(1);
-        for (;;) {
-            unlink(lien_.c_str());
-            if (symlink(cible_.c_str(), lien_.c_str()) == 0)
-                rename(lien_.c_str(), chemin.c_str());
-            int fd = open(fichier_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                if (write(fd, contenu.data(), contenu.size()) < 0)
-                    _exit(1);
-                close(fd);
-                rename(fichier_.c_str(), chemin.c_str());
-            }
-        }
-    }
-
-    std::string chemin, lien_, fichier_, cible_;
-    const std::string contenu = ARTICLES;
     pid_t pid = -1;
 };
+
+// Swaps a name of the member's own folder between a file and his link to
+// `cible`. The name is always there: each swap is one rename.
+std::function<void()> echanger(const fs::path &dossier, const std::string &nom, const std::string &cible)
+{
+    const std::string chemin = (dossier / nom).string(), lien = (dossier / "lien.b").string(),
+                      fichier = (dossier / "fichier.b").string(), contenu = ARTICLES;
+    return [=] {
+        unlink(lien.c_str());
+        if (symlink(cible.c_str(), lien.c_str()) == 0)
+            rename(lien.c_str(), chemin.c_str());
+        int fd = open(fichier.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            if (write(fd, contenu.data(), contenu.size()) < 0)
+                _exit(1);
+            close(fd);
+            rename(fichier.c_str(), chemin.c_str());
+        }
+    };
+}
+
+// Exchanges two names of a folder the member may write: both are always
+// there.
+std::function<void()> permuter(const fs::path &a, const fs::path &b)
+{
+    const std::string x = a.string(), y = b.string();
+    return [=] {
+        if (renameat2(AT_FDCWD, x.c_str(), AT_FDCWD, y.c_str(), RENAME_EXCHANGE) != 0)
+            _exit(1);
+    };
+}
 
 // Whatever the moment of each swap, root's sessions, which load and save
 // the catalogue, never write root's file through the member's link.
@@ -886,8 +898,8 @@ TEST(Course, LienEchangeSansCessePendantLesSessions)
     const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
     const struct stat avant = etat(t / "coffre/articles.txt");
     {
-        Echangeur echangeur(t / "donnee", "articles.txt", "../coffre/articles.txt");
-        ASSERT_TRUE(echangeur.lance());
+        Membre membre(echanger(t / "donnee", "articles.txt", "../coffre/articles.txt"));
+        ASSERT_TRUE(membre.lance());
         Options o;
         o.programme = boutique.c_str();
         for (int i = 0; i < 50; i++) {
@@ -901,43 +913,6 @@ TEST(Course, LienEchangeSansCessePendantLesSessions)
     EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
     coffre_intact(t);
 }
-
-// A member's process that exchanges, as fast as it can and until it is
-// stopped, two names of a folder he may write: each exchange is one
-// rename, so both names are always there.
-class Permuteur {
-public:
-    Permuteur(const fs::path &a, const fs::path &b) : a_(a.string()), b_(b.string())
-    {
-        pid = fork();
-        if (pid == 0)
-            permuter();
-    }
-    ~Permuteur()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    Permuteur(const Permuteur &) = delete;
-    Permuteur &operator=(const Permuteur &) = delete;
-    bool lance() const { return pid > 0; }
-
-private:
-    [[noreturn]] void permuter()
-    {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (setgroups(1, &G) != 0 || setresgid(B, B, B) != 0 || setresuid(B, B, B) != 0)
-            _exit(1);
-        for (;;)
-            if (renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) != 0)
-                _exit(1);
-    }
-
-    std::string a_, b_;
-    pid_t pid = -1;
-};
 
 // Root's link leads through a folder of the working folder, which the group
 // may write, where root also keeps a link to another folder of root's: a
@@ -961,8 +936,8 @@ TEST(Course, PartieDuCheminPermuteePendantLesSessions)
         return;
     const std::string boutique = programme_pour_tous(d, BINAIRE_BOUTIQUE);
     const struct stat avant = etat(t / "coffre/articles.txt");
-    Permuteur permuteur(t / "commun", t / "piege");
-    ASSERT_TRUE(permuteur.lance());
+    Membre membre(permuter(t / "commun", t / "piege"));
+    ASSERT_TRUE(membre.lance());
     Options o;
     o.programme = boutique.c_str();
     for (int i = 0; i < 50; i++) {
