@@ -10,6 +10,7 @@
 
 #include "../io/chargement.h"
 #include "../io/disque.h"
+#include "../io/refus.h"
 #include "../io/verrou.h"
 #include "../io/sortie.h"
 

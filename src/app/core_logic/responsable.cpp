@@ -7,6 +7,7 @@
 
 #include "../io/chargement.h"
 #include "../io/disque.h"
+#include "../io/refus.h"
 #include "../io/sortie.h"
 // Each change of a table first calls its screen, which reads and checks the
 // values (affichAjoutArticle ...): the logic includes the screens by design.

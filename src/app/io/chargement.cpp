@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "disque.h"
+#include "refus.h"
 #include "sortie.h"
 
 void signaler_fopen(const char *chemin, int resultat)

@@ -1,14 +1,13 @@
 // Files on disk as users keep them: the guarded open of a file to load,
 // atomic saves, backup copies and the exclusive create.
 //
-// A load remembers what it met: a file that exists but could not be read
-// (or whose partial load could not be copied to its backup) is never
+// A load remembers what it met (refus.h): a file that exists but could not
+// be read (or whose partial load could not be copied to its backup) is never
 // replaced by a save of the same run, which fails with the load's cause.
 #ifndef BOUTIQUE_DISQUE_H
 #define BOUTIQUE_DISQUE_H
 
 #include <cstddef>
-
 
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
 // replaced, or those of a plain create when there is none.
@@ -39,15 +38,6 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
 int ouvrir_pour_charger(const char *chemin);
 // The same open, remembering nothing.
 int ouvrir_ordinaire(const char *chemin);
-// A loaded file cannot be kept whole: its saves are refused with `cause`
-// (an errno, or ECHEC_NON_ORDINAIRE), which concerns the file `en_cause`
-// (its backup), or the file itself when that is null.
-void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause);
-// The file that the cause of a refused save concerns.
-const char *chemin_en_cause(const char *chemin);
-// Whether the saves of `chemin` are refused since its load.
-bool sauvegardes_refusees(const char *chemin);
-
 // Puts in `copie` the whole of the open file `fd`, with its bits, owner and
 // group, as a save does. Returns as ecrire_fichier_atomique.
 int copier_fichier(const char *copie, int fd);
