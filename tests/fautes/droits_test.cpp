@@ -135,6 +135,8 @@ void coffre_intact(const fs::path &t)
         attendre(t / "coffre" / f.first, f.second, 0644, RACINE, RACINE);
 }
 
+void poser_acl(const fs::path &p, const char *nom, const std::string &valeur);
+
 struct Execution {
     Utilisateur qui;
     const char *entree;
@@ -432,6 +434,26 @@ std::vector<CasDroits> cas_droits()
              attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0640, A, G);
              attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0600, B, G);
              attendre(t / "donnee/client.txt.bak", std::string(CLIENTS) + "30 x 0\n", 0600, B, G);
+         }},
+        // Root changes the password of a manager's file, shared with another
+        // user by an ACL: the manager keeps it and may still log in; nobody
+        // else may read the new secret.
+        {"mot_de_passe_change_par_root",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0755, RACINE, RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
+             fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
+             poser_acl(t / "donnee/mdp.txt", ACL_ACCES, acl_brute(0640, C, 4));
+         },
+         {{ROOT, "1\nsecret\n11\n0\nnouveau\nnouveau\n5\n12\n", "", "Mot de passe modifié !", 0, false},
+          {USAGER_A, "1\nnouveau\n", MESSAGE_FIN, "Mot de passe correct", 0, false}},
+         [](const fs::path &t) {
+             const struct stat st = etat(t / "donnee/mdp.txt");
+             EXPECT_EQ(0600u, st.st_mode & 07777);
+             EXPECT_EQ(A, st.st_uid);
+             EXPECT_EQ(G, st.st_gid);
+             EXPECT_EQ("", acl_de(t / "donnee/mdp.txt"));
          }},
         // boutique-init where the user may not create a file.
         {"init_dans_un_dossier_ferme", [](const fs::path &t) { dossier(t / "donnee", 0755, RACINE, RACINE); },
