@@ -122,6 +122,7 @@ TEST_P(Liens, SelonLeChemin)
 
 const char BOUCLE[] = "fopen: Too many levels of symbolic links\n";
 const char ARTICLES_ARRETES[] = "7 1.5 2 2.5\nx\n8 1 1 1\n";
+const char CLIENTS_ARRETES[] = "12 10 1\n30 x 0\n40 1 0\n";
 
 const Lien liens[] = {
     // A loop of links where the catalogue should be: the load says so with
@@ -170,6 +171,40 @@ const Lien liens[] = {
      {{"articles.txt", ARTICLES_ARRETES},
       {"articles.txt.bak", MARQUE_DOSSIER},
       {"client.txt", CLIENTS_SAUVES},
+      {"mdp.txt", MDP}}},
+    // A link whose text is one character long is followed as any other.
+    {"lien_d_un_caractere",
+     {{"articles.txt", "-> a"}, {"a", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}},
+     QUITTE,
+     {},
+     {"fopen", "Échec"},
+     {{"articles.txt", "-> a"}, {"a", ARTICLES_SAUVES}, {"client.txt", CLIENTS_SAUVES}, {"mdp.txt", MDP}}},
+    // A path through a regular file: the system's text for it, and the
+    // file counts as one that could not be read, which the quit leaves.
+    {"chemin_a_travers_un_fichier",
+     {{"articles.txt", "-> articles.txt.d/x"}, {"articles.txt.d", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}},
+     QUITTE,
+     {"fopen: Not a directory\n", FIN_ARTICLES},
+     {"No such file"},
+     {{"articles.txt", "-> articles.txt.d/x"},
+      {"articles.txt.d", ARTICLES},
+      {"client.txt", CLIENTS_SAUVES},
+      {"mdp.txt", MDP}}},
+    // Both tables read in part, neither backup possible: both saves are
+    // refused, and both files keep the records past their stop.
+    {"deux_copies_de_secours_injoignables",
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", MARQUE_DOSSIER},
+      {"client.txt", CLIENTS_ARRETES},
+      {"client.txt.bak", MARQUE_DOSSIER},
+      {"mdp.txt", MDP}},
+     QUITTE,
+     {FIN_ARTICLES, FIN_CLIENTS},
+     {"copié"},
+     {{"articles.txt", ARTICLES_ARRETES},
+      {"articles.txt.bak", MARQUE_DOSSIER},
+      {"client.txt", CLIENTS_ARRETES},
+      {"client.txt.bak", MARQUE_DOSSIER},
       {"mdp.txt", MDP}}},
 };
 
