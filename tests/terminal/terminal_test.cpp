@@ -327,6 +327,9 @@ struct Arret {
     // The terminal's input set non-blocking: the program waits in poll(2),
     // which does not stop it in the background, instead of in read(2).
     bool non_bloquante = false;
+    // Started with SIGCONT ignored: no handler of the continuation runs, and
+    // the stop's own handler must turn the echo off again.
+    bool sigcont_ignore = false;
 };
 
 class TerminalArret : public Terminal, public testing::WithParamInterface<Arret> {
@@ -366,6 +369,8 @@ protected:
                     _exit(126);
                 struct rlimit sans_core = {0, 0};
                 setrlimit(RLIMIT_CORE, &sans_core);
+                if (GetParam().sigcont_ignore)
+                    signal(SIGCONT, SIG_IGN);
                 alarm(60);
                 execl(BINAIRE_BOUTIQUE, "boutique", static_cast<char *>(nullptr));
                 _exit(127);
@@ -511,6 +516,7 @@ const Arret arrets[] = {
     {"sigttou", nullptr, SIGTTOU},
     {"controle_z_entree_non_bloquante", "\x1a", SIGTSTP, true},
     {"sigtstp_entree_non_bloquante", nullptr, SIGTSTP, true},
+    {"controle_z_sigcont_ignore", "\x1a", SIGTSTP, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arrets, TerminalArret, testing::ValuesIn(arrets),
@@ -540,9 +546,9 @@ TEST_F(Terminal, InitSaisiesDifferentes)
     EXPECT_FALSE(fs::exists(racine / "donnee" / "mdp.txt"));
 }
 
-// Ctrl-C at the second secret entry of a run ends the program as at the
-// first: the handlers of the first entry were put back after it, and the
-// second one's are its own.
+// Ctrl-C, or a hang-up, at the second secret entry of a run ends the program
+// as at the first: the handlers of the first entry were put back after it,
+// and the second one's are its own.
 struct DeuxiemeSaisie {
     const char *nom;
     const char *programme;
@@ -550,11 +556,12 @@ struct DeuxiemeSaisie {
     // the second entry.
     std::vector<std::pair<std::string, std::string>> etapes;
     const char *invite; // the prompt of the second entry
+    int signal = SIGINT; // typed as ^C, or sent
 };
 
 class TerminalDeuxiemeSaisie : public Terminal, public testing::WithParamInterface<DeuxiemeSaisie> {};
 
-TEST_P(TerminalDeuxiemeSaisie, ControleCTermine)
+TEST_P(TerminalDeuxiemeSaisie, SignalTermine)
 {
     const DeuxiemeSaisie &d = GetParam();
     const bool init = d.programme == std::string(BINAIRE_INIT);
@@ -567,8 +574,11 @@ TEST_P(TerminalDeuxiemeSaisie, ControleCTermine)
     }
     ASSERT_TRUE(attendre(d.invite)) << ecran;
     ASSERT_FALSE(echo_actif());
-    taper("\x03");
-    EXPECT_EQ(128 + SIGINT, attendre_fin_bornee()) << "Ctrl-C n'a pas terminé le programme";
+    if (d.signal == SIGINT)
+        taper("\x03");
+    else
+        kill(pid, d.signal);
+    EXPECT_EQ(128 + d.signal, attendre_fin_bornee()) << "le signal " << d.signal << " n'a pas terminé le programme";
     EXPECT_TRUE(echo_actif());
     if (init) {
         EXPECT_FALSE(fs::exists(racine / "donnee" / "mdp.txt"));
@@ -586,6 +596,11 @@ const DeuxiemeSaisie deuxiemes_saisies[] = {
      BINAIRE_INIT,
      {{"(20 caractères au plus) : ", "premier\n"}},
      "Entrez à nouveau le mot de passe : "},
+    {"raccrochage_a_la_confirmation_de_boutique_init",
+     BINAIRE_INIT,
+     {{"(20 caractères au plus) : ", "premier\n"}},
+     "Entrez à nouveau le mot de passe : ",
+     SIGHUP},
 };
 
 INSTANTIATE_TEST_SUITE_P(DeuxiemesSaisies, TerminalDeuxiemeSaisie, testing::ValuesIn(deuxiemes_saisies),
