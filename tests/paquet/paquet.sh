@@ -11,6 +11,20 @@
 # Usage: paquet.sh SOURCES
 set -euo pipefail
 sources="$(cd "$1" && pwd)"
+
+# debian/copyright says what LICENSE says: the same holders and year, and the
+# same licence, word for word. It needs no Debian tool.
+licence() { tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+titulaires="$(sed -n 's/^Copyright (c) //p' "$sources/LICENSE")"
+texte="$(sed -n '/^Permission is hereby granted/,$p' "$sources/LICENSE" | licence)"
+titulaires_debian="$(sed -n 's/^Copyright: //p' "$sources/debian/copyright")"
+texte_debian="$(sed -n '/^License: Expat$/,/^$/p' "$sources/debian/copyright" | sed '1,/^License: Expat$/d' |
+  sed -n '/^ /p' | sed 's/^ //; s/^\.$//' | licence)"
+if [ -z "$titulaires" ] || [ "$titulaires" != "$titulaires_debian" ] || [ -z "$texte" ] || [ "$texte" != "$texte_debian" ]; then
+  echo "ÉCHEC : debian/copyright ne dit pas ce que dit LICENSE (« $titulaires_debian » pour « $titulaires »)" >&2
+  exit 1
+fi
+
 for outil in dpkg-buildpackage dh dpkg-deb; do
   if ! command -v "$outil" >/dev/null 2>&1; then
     echo "Sauté : paquet Debian : $outil absent (paquets dpkg-dev et debhelper)."
