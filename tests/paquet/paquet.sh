@@ -7,7 +7,8 @@
 # nothing that is not overridden with its reason; the package holds the
 # files it always held, with their modes and the changelog's date; unpacked
 # with dpkg -x, it passes its autopkgtest (debian/tests/seance) there.
-# Without debhelper the test is skipped; without lintian, that part is.
+# Without debhelper or another of the build's dependencies the test is
+# skipped; without lintian, that part is.
 # Usage: paquet.sh SOURCES
 set -euo pipefail
 sources="$(cd "$1" && pwd)"
@@ -31,6 +32,12 @@ for outil in dpkg-buildpackage dh dpkg-deb; do
     exit 77
   fi
 done
+# What debian/control asks for the build, and build-essential, which every
+# package's build needs.
+if ! manquants="$(cd "$sources" && dpkg-checkbuilddeps 2>&1)"; then
+  echo "Sauté : paquet Debian : dépendances de construction absentes (${manquants##*: })."
+  exit 77
+fi
 travail="$(mktemp -d)"
 trap 'rm -rf "$travail"' EXIT
 echecs=0
