@@ -1,108 +1,117 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it into a scratch root
-# (or, without dpkg-deb, installs the build there), then runs the installed
-# programs in a new shop directory made from the examples the package ships.
-# Where lintian is installed, the package must pass it without an error or a
-# warning.
-# Usage: paquet.sh BUILD_DIR [CPACK]
+# The Debian package built as a packager builds it: dpkg-buildpackage on a
+# copy of the sources in a scratch folder, where it writes beside the copy,
+# all removed at the end. The first build runs the package's own build-time
+# tests (the unit and dialogue suites); a second one, from another path and
+# without them, must give the same bytes. lintian --pedantic then finds
+# nothing that is not overridden with its reason; the package holds the
+# files it always held, with their modes and the changelog's date; unpacked
+# with dpkg -x, it passes its autopkgtest (debian/tests/seance) there.
+# Without debhelper or another of the build's dependencies the test is
+# skipped; without lintian, that part is.
+# Usage: paquet.sh SOURCES
 set -euo pipefail
-construction="$(cd "$1" && pwd)"
-cpack="${2:-cpack}"
+sources="$(cd "$1" && pwd)"
+
+# debian/copyright says what LICENSE says: the same holders and year, and the
+# same licence, word for word. It needs no Debian tool.
+licence() { tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+titulaires="$(sed -n 's/^Copyright (c) //p' "$sources/LICENSE")"
+texte="$(sed -n '/^Permission is hereby granted/,$p' "$sources/LICENSE" | licence)"
+titulaires_debian="$(sed -n 's/^Copyright: //p' "$sources/debian/copyright")"
+texte_debian="$(sed -n '/^License: Expat$/,/^$/p' "$sources/debian/copyright" | sed '1,/^License: Expat$/d' |
+  sed -n '/^ /p' | sed 's/^ //; s/^\.$//' | licence)"
+if [ -z "$titulaires" ] || [ "$titulaires" != "$titulaires_debian" ] || [ -z "$texte" ] || [ "$texte" != "$texte_debian" ]; then
+  echo "ÉCHEC : debian/copyright ne dit pas ce que dit LICENSE (« $titulaires_debian » pour « $titulaires »)" >&2
+  exit 1
+fi
+
+for outil in dpkg-buildpackage dh dpkg-deb; do
+  if ! command -v "$outil" >/dev/null 2>&1; then
+    echo "Sauté : paquet Debian : $outil absent (paquets dpkg-dev et debhelper)."
+    exit 77
+  fi
+done
+# What debian/control asks for the build, and build-essential, which every
+# package's build needs.
+if ! manquants="$(cd "$sources" && dpkg-checkbuilddeps 2>&1)"; then
+  echo "Sauté : paquet Debian : dépendances de construction absentes (${manquants##*: })."
+  exit 77
+fi
 travail="$(mktemp -d)"
 trap 'rm -rf "$travail"' EXIT
-racine="$travail/racine"
 echecs=0
 echec() { echo "ÉCHEC : $*" >&2; echecs=$((echecs + 1)); }
 
-if command -v dpkg-deb >/dev/null 2>&1; then
-  "$cpack" -G DEB --config "$construction/CPackConfig.cmake" -B "$travail/cpack" >"$travail/cpack.log" 2>&1 ||
-    { cat "$travail/cpack.log" >&2; echo "ÉCHEC : cpack" >&2; exit 1; }
-  paquets=("$travail"/cpack/boutique_*.deb)
-  [ ${#paquets[@]} -eq 1 ] && [ -f "${paquets[0]}" ] || { echo "ÉCHEC : pas un seul .deb : ${paquets[*]}" >&2; exit 1; }
-  deb="${paquets[0]}"
-  # Each field is read whole before it is matched: under pipefail, a reader
-  # that stops at its first match (grep -q) may cut dpkg-deb short, and its
-  # SIGPIPE would fail the check whatever the field holds.
-  champ() { dpkg-deb -f "$deb" "$1" || echec "dpkg-deb -f $1 : statut $?"; }
-  [ "$(champ Package)" = boutique ] || echec "champ Package"
-  [ -n "$(champ Maintainer)" ] || echec "champ Maintainer vide"
-  description="$(champ Description)"
-  [[ "$description" == "programme de caisse en console, en français"$'\n'* ]] ||
-    echec "description : « $description »"
-  # Two packages of one build are the same bytes: every date in them is the
-  # changelog's.
-  sleep 1
-  "$cpack" -G DEB --config "$construction/CPackConfig.cmake" -B "$travail/cpack2" >"$travail/cpack2.log" 2>&1 ||
-    { cat "$travail/cpack2.log" >&2; echo "ÉCHEC : second cpack" >&2; exit 1; }
-  cmp -s "$deb" "$travail"/cpack2/boutique_*.deb || echec "deux paquets de la même construction diffèrent"
-  if command -v lintian >/dev/null 2>&1; then
-    # Errors and warnings are faults; informational tags (I:) are not.
-    lintian --no-tag-display-limit "$deb" >"$travail/lintian" 2>&1 || true
-    if grep -E '^[EW]: ' "$travail/lintian" >&2; then
-      echec "lintian"
-    fi
-  else
-    # A line that the test command's summary gathers: a part of a passing test
-    # that could not be done.
-    echo "Sauté : vérification du paquet par lintian : lintian absent (paquet lintian)."
+# The tree as a clone has it: no build tree, no revision control.
+copier() {
+  mkdir -p "$1"
+  tar -C "$sources" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$1" -xf -
+}
+# construire FOLDER OPTIONS ARGUMENTS...: dpkg-buildpackage in FOLDER, with
+# DEB_BUILD_OPTIONS set to OPTIONS; its log is shown if it fails.
+construire() {
+  local dossier="$1" options="$2"
+  shift 2
+  if ! (cd "$dossier" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc "$@") >"$dossier.log" 2>&1; then
+    tail -n 60 "$dossier.log" >&2
+    echo "ÉCHEC : dpkg-buildpackage -us -uc $* dans $dossier (journal ci-dessus)" >&2
+    exit 1
   fi
-  dpkg-deb -x "$deb" "$racine"
-  prefixe="$racine/usr"
+}
+paralleles="parallel=$(nproc)"
+
+premier="$travail/a/boutique"
+copier "$premier"
+construire "$premier" "$paralleles" -b
+# The build-time tests ran, and only the unit and dialogue suites.
+journal="$(cat "$premier.log")"
+[[ "$journal" == *"100% tests passed, 0 tests failed out of "* ]] || echec "pas de tests à la construction"
+labels="$(sed -n '/^Label Time Summary:/,/^$/p' <<<"$journal" | awk 'NR > 1 && NF > 1 { print $1 }' | sort | tr '\n' ' ')"
+[ "$labels" = "dialogue unit " ] || echec "étiquettes des tests de la construction : $labels"
+deb="$travail/a/boutique_$(cd "$premier" && dpkg-parsechangelog -S Version)_$(dpkg-architecture -q DEB_HOST_ARCH).deb"
+[ -f "$deb" ] || { echo "ÉCHEC : $deb absent" >&2; exit 1; }
+
+# The same package again, from a path of another length, without the tests
+# and with the source package: the same bytes.
+second="$travail/un/chemin/plus/long/b/boutique"
+copier "$second"
+construire "$second" "nocheck $paralleles"
+for d in "$travail"/a/*.deb; do
+  cmp -s "$d" "$travail/un/chemin/plus/long/b/${d##*/}" || echec "${d##*/} : deux constructions diffèrent"
+done
+
+if command -v lintian >/dev/null 2>&1; then
+  # Every tag that is not overridden is a fault, down to the pedantic,
+  # informational and experimental ones: the binary packages of the first
+  # build, the source package of the second.
+  lintian --pedantic --display-info --display-experimental --no-tag-display-limit \
+    "$travail"/a/boutique_*.changes "$travail"/un/chemin/plus/long/b/boutique_*.dsc >"$travail/lintian" 2>&1 || true
+  etiquettes="$(grep -E '^[EWIPX]: ' "$travail/lintian" || true)"
+  [ -z "$etiquettes" ] || { echo "$etiquettes" >&2; echec "lintian"; }
+  grep -q '^N: ' "$travail/lintian" && echec "lintian : $(grep -m 1 '^N: ' "$travail/lintian")"
 else
-  echo "Sauté : construction du paquet Debian : dpkg-deb absent ; installation par cmake --install à la place."
-  cmake --install "$construction" --prefix "$racine/usr" --strip >/dev/null
-  prefixe="$racine/usr"
+  # A line that the test command's summary gathers: a part of a passing test
+  # that could not be done.
+  echo "Sauté : vérification du paquet par lintian : lintian absent (paquet lintian)."
 fi
 
-for f in bin/boutique bin/boutique-init; do
-  [ -x "$prefixe/$f" ] || echec "$f absent ou non exécutable"
-done
-for f in share/man/man1/boutique.1.gz share/man/man1/boutique-init.1.gz share/doc/boutique/README \
-         share/doc/boutique/copyright share/doc/boutique/changelog.gz \
-         share/boutique/exemples/donnee/articles.txt share/boutique/exemples/donnee/client.txt; do
-  [ -s "$prefixe/$f" ] || echec "$f absent ou vide"
-done
+# What the package holds: each path, its mode and owner, and the date of the
+# changelog's entry.
+contenu="$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $4, $5, $6 }')"
+diff -u "$(dirname "$0")/contenu" - <<<"$contenu" >&2 || echec "contenu du paquet"
+
+racine="$travail/racine"
+dpkg -x "$deb" "$racine"
 # The users' README names no file of the source tree.
-! grep -n 'scripts/\|build/' "$prefixe/share/doc/boutique/README" >&2 || echec "README installé : chemins des sources"
-for f in bin/boutique bin/boutique-init; do
-  if command -v file >/dev/null 2>&1; then
-    genre="$(file "$prefixe/$f")"
-    [[ "$genre" != *"not stripped"* ]] || echec "$f non dépouillé de ses symboles"
-  fi
-done
+! grep -n 'scripts/\|build/' "$racine/usr/share/doc/boutique/README" >&2 || echec "README installé : chemins des sources"
 if command -v man >/dev/null 2>&1; then
   for page in boutique boutique-init; do
-    avertissements="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefixe/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
+    avertissements="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$racine/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
     [ -z "$avertissements" ] || echec "page $page : $avertissements"
   done
 fi
+BOUTIQUE_RACINE="$racine" sh "$premier/debian/tests/seance" || echec "debian/tests/seance sur le paquet extrait"
+
 [ $echecs -eq 0 ] || exit 1
-
-# A new shop: the sample data, the first password, a short client session.
-boutique="$travail/ma-boutique"
-mkdir -p "$boutique"
-cp -r "$prefixe/share/boutique/exemples/donnee" "$boutique/"
-cd "$boutique"
-printf 'secret\nsecret\n' | "$prefixe/bin/boutique-init" >"$travail/init.sortie" 2>"$travail/init.erreur" ||
-  echec "boutique-init : statut $? ($(cat "$travail/init.erreur"))"
-[ "$(stat -c %a donnee/mdp.txt 2>/dev/null)" = 600 ] || echec "donnee/mdp.txt absent ou pas en 0600"
-
-# Client 4 has a suspended kitty, so leaving asks nothing more.
-statut=0
-printf '2\n4\n0\n10\n10\n2\n9\n' | "$prefixe/bin/boutique" >"$travail/sortie" 2>"$travail/erreur" || statut=$?
-[ $statut -eq 0 ] || echec "boutique : statut $statut"
-[ ! -s "$travail/erreur" ] || echec "boutique : sortie d'erreur : $(cat "$travail/erreur")"
-for ligne in "Vous avez choisi l'interface client." \
-             "$(printf '\t 101\t  1.20\t  1.50\t  3.49')" \
-             "$(printf '\t 115\t  2.60\t  3.10\t  7.80')" \
-             "Au revoir !"; do
-  grep -qF -- "$ligne" "$travail/sortie" || echec "texte absent de la sortie : $ligne"
-done
-cmp -s donnee/client.txt "$prefixe/share/boutique/exemples/donnee/client.txt" ||
-  echec "donnee/client.txt changé par une séance sans achat"
-if [ $echecs -ne 0 ]; then
-  echo "--- sortie de boutique" >&2
-  cat "$travail/sortie" >&2
-  exit 1
-fi
-echo "paquet : installé, pages de manuel lisibles, séance client correcte"
+echo "paquet : construit deux fois à l'identique, lintian sans remarque, contenu et séance conformes"
