@@ -16,8 +16,10 @@ int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[]
 
 // The manager's changes to the catalogue and the register. Each first calls
 // its screen to read the values; the refusals go to standard error.
-// 0 added; -1 the reference is already there; -2 the catalogue is full (the
-// capacity is tested first). ref, poids, volume and prix are working storage.
+// 0 added; -1 the reference is already there; -2 the catalogue is full. The
+// screen asks the four values first, whatever the count; the capacity is
+// then tested before the duplicate. ref, poids, volume and prix are working
+// storage.
 int ajouterArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int *tLogique, int tPhysique, int ref,
                    float poids, float volume, float prix);
 // Sets *index to the first entry holding ref, or to -1 after the refusal.
