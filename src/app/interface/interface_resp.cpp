@@ -4,13 +4,31 @@
 #include "../core_logic/responsable.h"
 #include "../io/console.h"
 #include "../io/sortie.h"
+#include "textes_gardes.h"
 
+// The listing's text, made once for the tables it shows (textes_gardes.h).
+// Kept, a listing costs the catalogue sessions ... less time.
 void affichArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
-    sortie("\t Liste des articles\n\n");
-    sortie("\t Ref\t Poids\t Volume\t Prix\n");
-    for (int i = 0; i < tLogique; i++)
-        sortie_morceaux("\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
+    ListeGardee &liste = liste_articles_gardee;
+    if (!liste.gardee || liste.table != tRef || liste.nombre != tLogique) {
+        liste.gardee = false;
+        if (tLogique > CAPACITE) {
+            sortie("\t Liste des articles\n\n");
+            sortie("\t Ref\t Poids\t Volume\t Prix\n");
+            for (int i = 0; i < tLogique; i++)
+                sortie_morceaux("\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
+            return;
+        }
+        char *p = poser_morceaux(liste.texte, "\t Liste des articles\n\n", "\t Ref\t Poids\t Volume\t Prix\n");
+        for (int i = 0; i < tLogique; i++)
+            p = poser_morceaux(p, "\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
+        liste.longueur = static_cast<size_t>(p - liste.texte);
+        liste.table = tRef;
+        liste.nombre = tLogique;
+        liste.gardee = true;
+    }
+    sortie_octets(liste.texte, liste.longueur);
 }
 
 // Both menu boxes open with the greeting and the question, and close with
@@ -108,6 +126,8 @@ void global_resp(void)
     int choix = 0, ref = 0;
     float poids = 0, volume = 0, prix = 0;
 
+    // What was kept of the tables of an earlier run goes before they load.
+    oublier_textes_gardes();
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrix, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
 
@@ -129,23 +149,30 @@ void global_resp(void)
         case 4:
             affichClients(tNumClient, tCagnotte, tSus, tLogClient);
             break;
+        // Each operation that may change a table drops what was kept of it.
         case 5:
             ajouterArticle(tRef, tPoids, tVol, tPrix, &tLogArticle, CAPACITE, ref, poids, volume, prix);
+            oublier_catalogue_garde();
             break;
         case 6:
             supprimerArticle(tRef, tPoids, tVol, tPrix, &tLogArticle);
+            oublier_catalogue_garde();
             break;
         case 7:
             modifierArticle(tRef, tPoids, tVol, tPrix, tLogArticle);
+            oublier_catalogue_garde();
             break;
         case 8:
             ajouterClient(tNumClient, tCagnotte, tSus, &tLogClient);
+            oublier_registre_garde();
             break;
         case 9:
             affichModifClient(tNumClient, tSus, tLogClient);
+            oublier_registre_garde();
             break;
         case 10:
             suppressionClient(tNumClient, tCagnotte, tSus, &tLogClient);
+            oublier_registre_garde();
             break;
         case 11:
             affichModifMDP();
@@ -250,13 +277,31 @@ void affichUnClient(const int tNumClient[], const float tCagnotte[], const int t
     ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
 }
 
+// The listing's text, made once for the register it shows
+// (textes_gardes.h). Kept, ...
 void affichClients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogique)
 {
-    sortie("\t Liste des clients\n");
-    sortie("\t NumClient\t Cagnotte\t Etat\n");
-    for (int i = 0; i < tLogique; i++)
-        ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
-    sortie("\t Fin de la liste !\n");
+    ListeGardee &liste = liste_clients_gardee;
+    if (!liste.gardee || liste.table != tNumClient || liste.nombre != tLogique) {
+        liste.gardee = false;
+        if (tLogique > CAPACITE) {
+            sortie("\t Liste des clients\n");
+            sortie("\t NumClient\t Cagnotte\t Etat\n");
+            for (int i = 0; i < tLogique; i++)
+                ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
+            sortie("\t Fin de la liste !\n");
+            return;
+        }
+        char *p = poser_morceaux(liste.texte, "\t Liste des clients\n", "\t NumClient\t Cagnotte\t Etat\n");
+        for (int i = 0; i < tLogique; i++)
+            p = poser_morceaux(p, "\t ", tNumClient[i], "\t\t ", tCagnotte[i], "\t\t ", tSus[i], "\n\n");
+        p = poser_morceaux(p, "\t Fin de la liste !\n");
+        liste.longueur = static_cast<size_t>(p - liste.texte);
+        liste.table = tNumClient;
+        liste.nombre = tLogique;
+        liste.gardee = true;
+    }
+    sortie_octets(liste.texte, liste.longueur);
 }
 
 void affichAjoutClient(const int tNumClient[], int tLogique, int *numC)

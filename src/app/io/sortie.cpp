@@ -30,14 +30,17 @@ void sortie_vider(void)
     remplissage_sortie = 0;
 }
 
-// Puts bytes in the buffer; a text longer than the buffer goes out at once.
+// Puts bytes in the buffer. What does not fit fills it up, and the full
+// buffer goes out: a long session writes whole 64 KiB blocks.
 static void mettre(const char *octets, size_t taille)
 {
-    if (taille > sizeof tampon_sortie - remplissage_sortie)
+    while (taille > sizeof tampon_sortie - remplissage_sortie) {
+        size_t place = sizeof tampon_sortie - remplissage_sortie;
+        memcpy(tampon_sortie + remplissage_sortie, octets, place);
+        remplissage_sortie = sizeof tampon_sortie;
         sortie_vider();
-    if (taille > sizeof tampon_sortie) {
-        ecrire_ou_abandonner(fd_sortie, octets, taille);
-        return;
+        octets += place;
+        taille -= place;
     }
     memcpy(tampon_sortie + remplissage_sortie, octets, taille);
     remplissage_sortie += taille;

@@ -172,8 +172,17 @@ inline void sortie_remplie(const char *fin)
 {
     remplissage_sortie = static_cast<size_t>(fin - tampon_sortie);
 }
-// Bytes put in the buffer, or written at once if longer than it.
+// Bytes put in the buffer; what does not fit fills it, and it goes out.
 void sortie_morceau_octets(const char *octets, size_t taille);
+
+// Typed pieces written at `p`, which has room for the sum of their
+// place_morceau; returns the end of what they wrote.
+template <typename... Morceaux>
+inline char *poser_morceaux(char *p, Morceaux... morceaux)
+{
+    ((p = poser_morceau(p, morceaux)), ...);
+    return p;
+}
 
 // The same pieces appended to a text instead of the output, for the data
 // files, which are written in the program's own formats:
@@ -206,6 +215,19 @@ inline void sortie_fin_de_texte(void)
 #ifdef SORTIE_VIDAGE_IMMEDIAT
     sortie_vider();
 #endif
+}
+
+// A text made already (a kept row or listing), copied into the buffer
+// without a call when it fits.
+inline void sortie_octets(const char *octets, size_t taille)
+{
+    if (taille <= TAILLE_TAMPON_SORTIE - remplissage_sortie) {
+        memcpy(tampon_sortie + remplissage_sortie, octets, taille);
+        remplissage_sortie += taille;
+    } else {
+        sortie_morceau_octets(octets, taille);
+    }
+    sortie_fin_de_texte();
 }
 
 // One text made of typed pieces, in order:
