@@ -1,5 +1,6 @@
 #include "interface_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -163,6 +164,23 @@ static void avertir(Avertissements *avertissements, const char (&avant)[N], floa
     memcpy(fin + n, montant, k);
     memcpy(fin + n + k, apres, M);
     avertissements->longueur += n + k + m;
+}
+
+// The three warnings of the recap, each before and after its amount.
+static const char CHARGE_AVANT[] = "Dépassement de la charge autorisée de ", CHARGE_APRES[] = " kg.\n";
+static const char VOLUME_AVANT[] = "Dépassement du volume autorisé de ", VOLUME_APRES[] = " litres.\n";
+static const char BUDGET_AVANT[] = "Dépassement du budget autorisé de ", BUDGET_APRES[] = " euros.\n";
+
+// Whether not even the shortest of them can fit any more: the recap's later
+// lines then look at no limit. Against looking at the three on every line,
+// ...
+static bool avertissements_pleins(const Avertissements &avertissements)
+{
+    const size_t plus_court = std::min({sizeof CHARGE_AVANT + sizeof CHARGE_APRES,
+                                        sizeof VOLUME_AVANT + sizeof VOLUME_APRES,
+                                        sizeof BUDGET_AVANT + sizeof BUDGET_APRES}) -
+                              2 + PLUS_COURT_MONTANT;
+    return avertissements.longueur + plus_court > TAILLE_AVERTISSEMENTS - 1;
 }
 
 // The kitty shown to the client; the session client is always in the
@@ -365,6 +383,7 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
     sortie("Récap :\n"
            "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
     lignes_recap_du_catalogue(tRef);
+    bool pleins = false;
     for (int i = 0; i < tLogPanier && i < CAPACITE; i++) {
         const LigneRecapGardee &ligne = ligne_recap(i, tPanier[i], tQuantite[i], tRef, tPoid, tVol, tPrixUnitaire);
         if (ligne.articleIndex == -1)
@@ -373,14 +392,16 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
         poidsTotal = poidsTotal + ligne.poids;
         volumeTotal = volumeTotal + ligne.volume;
         montantTotal = montantTotal + ligne.prix;
+        if (!(poidsTotal > chargeMaximale || volumeTotal > volumeCoffre || (budget > 0 && montantTotal > budget)) ||
+            pleins)
+            continue;
         if (poidsTotal > chargeMaximale)
-            avertir(&attentionDepassement, "Dépassement de la charge autorisée de ", poidsTotal - chargeMaximale,
-                    " kg.\n");
+            avertir(&attentionDepassement, CHARGE_AVANT, poidsTotal - chargeMaximale, CHARGE_APRES);
         if (volumeTotal > volumeCoffre)
-            avertir(&attentionDepassement, "Dépassement du volume autorisé de ", volumeTotal - volumeCoffre,
-                    " litres.\n");
+            avertir(&attentionDepassement, VOLUME_AVANT, volumeTotal - volumeCoffre, VOLUME_APRES);
         if (budget > 0 && montantTotal > budget)
-            avertir(&attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
+            avertir(&attentionDepassement, BUDGET_AVANT, montantTotal - budget, BUDGET_APRES);
+        pleins = avertissements_pleins(attentionDepassement);
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
@@ -452,7 +473,7 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
         float prixArticle = tPrixUnitaire[articleIndex];
         montantTotal = static_cast<float>(tQuantite[i]) * prixArticle + montantTotal;
         if (budget > 0 && montantTotal > budget)
-            avertir(&attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
+            avertir(&attentionDepassement, BUDGET_AVANT, montantTotal - budget, BUDGET_APRES);
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
