@@ -234,11 +234,8 @@ inline void sortie_octets(const char *octets, size_t taille)
 //   sortie_morceaux("\t ", reference, "\t ", prix, "\n");
 // writes what sortie("\t %d\t %.2f\n", reference, prix) writes, straight
 // into the buffer: its room is taken once, then every piece written in it.
-// Always inline: left to itself, g++ keeps the longest rows (a recap's, 17
-// pieces) out of line, and their pieces then go through the stack, which
-// costs the recap sessions 8 to 15 % more time for 1 % fewer instructions.
 template <typename... Morceaux>
-__attribute__((always_inline)) inline void sortie_morceaux(Morceaux... morceaux)
+inline void sortie_morceaux(Morceaux... morceaux)
 {
     char *p = sortie_place((place_morceau(morceaux) + ... + size_t{0}));
     if (p) {
