@@ -172,8 +172,8 @@ static const char VOLUME_AVANT[] = "Dépassement du volume autorisé de ", VOLUM
 static const char BUDGET_AVANT[] = "Dépassement du budget autorisé de ", BUDGET_APRES[] = " euros.\n";
 
 // Whether not even the shortest of them can fit any more: the recap's later
-// lines then look at no limit. Against looking at the three on every line,
-// ...
+// lines then look at no limit. Looking at the three on every line costs
+// the recap sessions 9 to 26 % more time (bench/README.md).
 static bool avertissements_pleins(const Avertissements &avertissements)
 {
     const size_t plus_court = std::min({sizeof CHARGE_AVANT + sizeof CHARGE_APRES,
@@ -191,7 +191,8 @@ static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
 }
 
 // The line of the basket's references, kept with the references it was made
-// from (textes_gardes.h). Kept, it costs the recap sessions ... less time.
+// from (textes_gardes.h). Made at every recap, it costs the recap sessions
+// 37 to 42 % more time (bench/README.md).
 static void ecrire_references(const int tPanier[], int tLogPanier)
 {
     ReferencesGardees &gardees = references_gardees;
@@ -341,7 +342,8 @@ void reinitialiser_panier(int tPanier[], int tQuantite[], int *tLogPanier, float
 // The recap row of basket line `i`, which holds `reference` and `quantite`:
 // the one kept, or made now and kept (textes_gardes.h). A reference that is
 // not in the catalogue, which the basket never holds, gives no row (an
-// index of -1). Kept, the rows cost the recap sessions ... less time.
+// index of -1). Made at every recap, the rows cost the recap sessions 5.8 to
+// 6.5 times the time (bench/README.md).
 static const LigneRecapGardee &ligne_recap(int i, int reference, int quantite, const int tRef[],
                                            const float tPoid[], const float tVol[], const float tPrixUnitaire[])
 {

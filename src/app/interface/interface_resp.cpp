@@ -6,23 +6,35 @@
 #include "../io/sortie.h"
 #include "textes_gardes.h"
 
+static const char ENTETE_ARTICLES[] = "\t Liste des articles\n\n"
+                                     "\t Ref\t Poids\t Volume\t Prix\n";
+
+static char *poser_ligne_article(char *p, int ref, float poids, float volume, float prix)
+{
+    return poser_morceaux(p, "\t ", ref, "\t  ", poids, "\t  ", volume, "\t  ", prix, "\n\n");
+}
+
 // The listing's text, made once for the tables it shows (textes_gardes.h).
-// Kept, a listing costs the catalogue sessions ... less time.
+// Made at every call, it costs the listing sessions 7.3 to 7.5 times the
+// time, and the recap sessions, which list the catalogue after each recap,
+// 2.6 to 2.8 times (bench/README.md).
 void affichArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
+    if (tLogique > CAPACITE) {
+        // More entries than a table holds: nothing is kept.
+        sortie("%s", ENTETE_ARTICLES);
+        for (int i = 0; i < tLogique; i++) {
+            char ligne[TAILLE_LIGNE_LISTE];
+            char *fin = poser_ligne_article(ligne, tRef[i], tPoids[i], tVol[i], tPrix[i]);
+            sortie_octets(ligne, static_cast<size_t>(fin - ligne));
+        }
+        return;
+    }
     ListeGardee &liste = liste_articles_gardee;
     if (!liste.gardee || liste.table != tRef || liste.nombre != tLogique) {
-        liste.gardee = false;
-        if (tLogique > CAPACITE) {
-            sortie("\t Liste des articles\n\n");
-            sortie("\t Ref\t Poids\t Volume\t Prix\n");
-            for (int i = 0; i < tLogique; i++)
-                sortie_morceaux("\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
-            return;
-        }
-        char *p = poser_morceaux(liste.texte, "\t Liste des articles\n\n", "\t Ref\t Poids\t Volume\t Prix\n");
+        char *p = poser_morceaux(liste.texte, ENTETE_ARTICLES);
         for (int i = 0; i < tLogique; i++)
-            p = poser_morceaux(p, "\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
+            p = poser_ligne_article(p, tRef[i], tPoids[i], tVol[i], tPrix[i]);
         liste.longueur = static_cast<size_t>(p - liste.texte);
         liste.table = tRef;
         liste.nombre = tLogique;
@@ -250,9 +262,16 @@ static int demander_numero(const char *texte, const char *erreur_texte)
 }
 
 // One row of the client table.
+static char *poser_ligne_client(char *p, int numero, float cagnotte, int suspendu)
+{
+    return poser_morceaux(p, "\t ", numero, "\t\t ", cagnotte, "\t\t ", suspendu, "\n\n");
+}
+
 static void ecrire_ligne_client(int numero, float cagnotte, int suspendu)
 {
-    sortie_morceaux("\t ", numero, "\t\t ", cagnotte, "\t\t ", suspendu, "\n\n");
+    char ligne[TAILLE_LIGNE_LISTE];
+    char *fin = poser_ligne_client(ligne, numero, cagnotte, suspendu);
+    sortie_octets(ligne, static_cast<size_t>(fin - ligne));
 }
 
 static bool oui_non(int v) { return v == 0 || v == 1; }
@@ -277,25 +296,29 @@ void affichUnClient(const int tNumClient[], const float tCagnotte[], const int t
     ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
 }
 
+static const char ENTETE_CLIENTS[] = "\t Liste des clients\n"
+                                    "\t NumClient\t Cagnotte\t Etat\n";
+static const char FIN_CLIENTS[] = "\t Fin de la liste !\n";
+
 // The listing's text, made once for the register it shows
-// (textes_gardes.h). Kept, ...
+// (textes_gardes.h). Made at every call, it costs the register session 95 %
+// more time (bench/README.md).
 void affichClients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogique)
 {
+    if (tLogique > CAPACITE) {
+        // More entries than a table holds: nothing is kept.
+        sortie("%s", ENTETE_CLIENTS);
+        for (int i = 0; i < tLogique; i++)
+            ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
+        sortie("%s", FIN_CLIENTS);
+        return;
+    }
     ListeGardee &liste = liste_clients_gardee;
     if (!liste.gardee || liste.table != tNumClient || liste.nombre != tLogique) {
-        liste.gardee = false;
-        if (tLogique > CAPACITE) {
-            sortie("\t Liste des clients\n");
-            sortie("\t NumClient\t Cagnotte\t Etat\n");
-            for (int i = 0; i < tLogique; i++)
-                ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
-            sortie("\t Fin de la liste !\n");
-            return;
-        }
-        char *p = poser_morceaux(liste.texte, "\t Liste des clients\n", "\t NumClient\t Cagnotte\t Etat\n");
+        char *p = poser_morceaux(liste.texte, ENTETE_CLIENTS);
         for (int i = 0; i < tLogique; i++)
-            p = poser_morceaux(p, "\t ", tNumClient[i], "\t\t ", tCagnotte[i], "\t\t ", tSus[i], "\n\n");
-        p = poser_morceaux(p, "\t Fin de la liste !\n");
+            p = poser_ligne_client(p, tNumClient[i], tCagnotte[i], tSus[i]);
+        p = poser_morceaux(p, FIN_CLIENTS);
         liste.longueur = static_cast<size_t>(p - liste.texte);
         liste.table = tNumClient;
         liste.nombre = tLogique;

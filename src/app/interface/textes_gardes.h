@@ -35,7 +35,8 @@
 // A whole listing: its headings, one row per entry, its closing line.
 // The longest row, the article's, has four conversions and 13 bytes of
 // separators; headings and closing take less than one row.
-const size_t TAILLE_LISTE_GARDEE = (CAPACITE + 1) * (4 * TAILLE_CONVERSION + 16);
+const size_t TAILLE_LIGNE_LISTE = 4 * TAILLE_CONVERSION + 16;
+const size_t TAILLE_LISTE_GARDEE = (CAPACITE + 1) * TAILLE_LIGNE_LISTE;
 
 struct ListeGardee {
     bool gardee;

@@ -60,10 +60,9 @@ inline char *poser_morceau(char *p, float valeur) { return convertir_reel(p, val
 
 // The output buffer and the count of bytes it holds. Only sortie.cpp
 // changes them, but for the end of a typed text (sortie_remplie): a row is
-// written in place without a call. With the room taken and the end marked
-// by two calls a text, the catalogue and recap sessions take only 2 to 3 %
-// more instructions but 6 to 14 % more time: the amounts of a row, in
-// registers that a call does not keep, are stored and read back around it.
+// written in place, and a kept text copied, without a call. Behind calls,
+// the recap session without warnings takes 5.8 % more time and 6.5 % more
+// instructions (bench/README.md).
 const size_t TAILLE_TAMPON_SORTIE = 65536;
 extern char tampon_sortie[TAILLE_TAMPON_SORTIE];
 extern size_t remplissage_sortie;
