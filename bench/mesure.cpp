@@ -19,15 +19,23 @@
 // turn first), with the median and quartiles of the N ratios. Consecutive
 // runs see the same load of the machine, which their ratio cancels.
 //
+// Every run is pinned to one CPU, and so is this process, which reads the
+// pipe: the program, `cat`, the floor and their reader share that CPU, so
+// that the times of writer and reader add up and neither waits on a reader
+// that another CPU runs late. The CPU is --processeur N, else the last one
+// this process may use.
+//
 // Usage: mesure --boutique P --immediat P --init P --minimal P --lanceur P
-//               --plancher P [--repetitions N] [--rapide] [--seance NOM]...
-//               [--instructions] [--comparer P]
+//               --plancher P [--repetitions N] [--rapide] [--longues]
+//               [--seance NOM]... [--instructions] [--comparer P]
+//               [--processeur N]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,6 +50,8 @@ struct Options {
     std::string comparer; // another build of boutique, measured against it
     int repetitions = 5;
     bool rapide = false;
+    bool longues = false;  // every session type at 10^4, 10^5 and 10^6 answers
+    int processeur = -1;   // the CPU of every run; -1 for the last one allowed
     bool instructions = false;
     std::vector<std::string> seances; // the session types to run; all if empty
 };
@@ -391,11 +401,14 @@ Resultat mesurer(const Options &o, const Modele &m, const std::string &dossier, 
     r.cat = mediane(cat);
     r.plancher = mediane(plancher);
 
-    // The variant without the buffer is slow: one run shows it.
-    remettre_donnees(m, dossier);
-    r.immediat = executer({o.immediat}, dossier, entree, mode, sortie);
-    verifier_seance(dossier, r.immediat, "la variante sans tampon", mode);
-    verifier_octets("la variante sans tampon", r.immediat, octets);
+    // The variant without the buffer is slow: one run shows it, but for
+    // the long sessions of --longues, where it would take minutes.
+    if (!o.longues) {
+        remettre_donnees(m, dossier);
+        r.immediat = executer({o.immediat}, dossier, entree, mode, sortie);
+        verifier_seance(dossier, r.immediat, "la variante sans tampon", mode);
+        verifier_octets("la variante sans tampon", r.immediat, octets);
+    }
 
     unlink(copie.c_str());
     unlink(sortie.c_str());
@@ -417,11 +430,15 @@ void entete()
 void ligne(const char *nom, long n, Sortie mode, const Resultat &r, long reponses)
 {
     const Execution &b = r.boutique, &c = r.cat, &p = r.plancher, &i = r.immediat;
-    printf("%-13s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | %7.3fs %6.1f\n", nom,
-           n, mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
+    printf("%-13s %8ld %-7s %7.1f | %7.4fs %7.4fs %7.4fs | %6.2f %6.2f %6.2f | %8.3f %9.1f %7ld | ", nom, n,
+           mode == VERS_FICHIER ? "fichier" : "tube", static_cast<double>(b.octets) / 1048576.0, b.secondes,
            c.secondes, p.secondes, b.secondes / c.secondes, b.secondes / p.secondes, c.secondes / p.secondes,
-           b.secondes * 1e6 / static_cast<double>(reponses), par_mio(b.ecritures, b.octets), b.rss_kio, i.secondes,
-           i.secondes / c.secondes);
+           b.secondes * 1e6 / static_cast<double>(reponses), par_mio(b.ecritures, b.octets), b.rss_kio);
+    // The variant does not run in the long sessions of --longues.
+    if (i.statut == -1)
+        printf("%8s %6s\n", "—", "—");
+    else
+        printf("%7.3fs %6.1f\n", i.secondes, i.secondes / c.secondes);
     fflush(stdout);
 }
 
@@ -538,6 +555,34 @@ void comparer_temps(const Options &o, const Modele &m, const std::string &racine
     }
 }
 
+// Pins this process, and so every process it starts, to one CPU; returns it.
+int epingler(int processeur)
+{
+    cpu_set_t permis;
+    if (sched_getaffinity(0, sizeof permis, &permis) != 0)
+        mourir("sched_getaffinity");
+    if (processeur < 0)
+        for (int c = CPU_SETSIZE - 1; c >= 0 && processeur < 0; c--)
+            if (CPU_ISSET(c, &permis))
+                processeur = c;
+    cpu_set_t un;
+    CPU_ZERO(&un);
+    CPU_SET(processeur, &un);
+    if (sched_setaffinity(0, sizeof un, &un) != 0)
+        mourir("sched_setaffinity");
+    return processeur;
+}
+
+// The goals of a long session, against `cat` writing the same bytes.
+const double OBJECTIF_TUBE = 1.2, OBJECTIF_FICHIER = 2.0;
+// The cost per answer may grow by this much from the shortest session of
+// 10^4 answers or more to the longest.
+const double OBJECTIF_CROISSANCE = 0.10;
+// Memory above the minimal C++ program, in KiB.
+const long OBJECTIF_MEMOIRE = 1024;
+
+const char *atteint(bool oui) { return oui ? "atteint" : "MANQUÉ"; }
+
 Options lire_options(int argc, char **argv)
 {
     Options o;
@@ -566,6 +611,10 @@ Options lire_options(int argc, char **argv)
             o.repetitions = atoi(valeur().c_str());
         else if (a == "--rapide")
             o.rapide = true;
+        else if (a == "--longues")
+            o.longues = true;
+        else if (a == "--processeur")
+            o.processeur = atoi(valeur().c_str());
         else if (a == "--seance")
             o.seances.push_back(valeur());
         else if (a == "--instructions")
@@ -580,7 +629,8 @@ Options lire_options(int argc, char **argv)
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
         o.plancher.empty() || o.repetitions < 1) {
         fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
-                        " [--repetitions N] [--rapide] [--seance NOM]... [--instructions] [--comparer P]\n");
+                        " [--repetitions N] [--rapide] [--longues] [--seance NOM]... [--instructions]"
+                        " [--comparer P] [--processeur N]\n");
         exit(2);
     }
     // The programs run in the shop directories: their paths must not depend
@@ -603,6 +653,7 @@ int main(int argc, char **argv)
 {
     Options o = lire_options(argc, argv);
     lanceur = o.lanceur;
+    const int processeur = epingler(o.processeur);
     const char *tmp = getenv("TMPDIR");
     std::string modele_racine = std::string(tmp && *tmp ? tmp : "/tmp") + "/boutique-mesure-XXXXXX";
     if (!mkdtemp(&modele_racine[0]))
@@ -631,8 +682,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < o.repetitions; i++)
         minimaux.push_back(executer({o.minimal}, racine, racine + "/vide", VERS_FICHIER, racine + "/ligne"));
     Execution minimal = mediane(minimaux);
-    printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : médianes de %d passages.\n", minimal.rss_kio,
-           o.repetitions);
+    printf("Programme minimal (une ligne) : RSS max %ld Kio. Temps : médianes de %d passages, en alternance, "
+           "tout sur le processeur %d (lecteur du tube compris).\n",
+           minimal.rss_kio, o.repetitions, processeur);
     printf("plancher : les mêmes octets écrits de la mémoire par write(2), blocs de 64 Kio (écritures seules).\n");
     printf("sans tp : le même programme, construit pour écrire chaque texte aussitôt (un passage).\n\n");
     entete();
@@ -645,7 +697,11 @@ int main(int argc, char **argv)
         std::string dossier = racine + "/" + s.nom;
         Resultat dernier[2];
         std::string cout_par_reponse;
-        for (long t : s.tailles) {
+        // The cost per answer (pipe) of the shortest session of 10^4
+        // answers or more, and of the longest.
+        double cout_premier = 0, cout_dernier = 0;
+        const long longues[3] = {10000, 100000, 1000000};
+        for (long t : o.longues ? longues : s.tailles) {
             long n = t / diviseur;
             long reponses = preparer_seance(m, s, n, dossier);
             for (Sortie mode : {VERS_FICHIER, VERS_TUBE}) {
@@ -654,25 +710,42 @@ int main(int argc, char **argv)
                 rss_max = std::max(rss_max, r.boutique.rss_kio);
                 dernier[mode] = r;
             }
+            double cout = dernier[VERS_TUBE].boutique.secondes * 1e6 / static_cast<double>(reponses);
             char cout_texte[32];
-            snprintf(cout_texte, sizeof cout_texte, "%s%.3f", cout_par_reponse.empty() ? "" : ", ",
-                     dernier[VERS_TUBE].boutique.secondes * 1e6 / static_cast<double>(reponses));
+            snprintf(cout_texte, sizeof cout_texte, "%s%.3f", cout_par_reponse.empty() ? "" : ", ", cout);
             cout_par_reponse += cout_texte;
+            if (n >= 10000 && cout_premier == 0)
+                cout_premier = cout;
+            cout_dernier = cout;
         }
         const Resultat &f = dernier[VERS_FICHIER], &p = dernier[VERS_TUBE];
-        char texte[512];
+        double tube = p.boutique.secondes / p.cat.secondes, fichier = f.boutique.secondes / f.cat.secondes;
+        // At most one write in 64 KiB of output, the saves' few writes
+        // aside: the longest session to a file.
+        double blocs = static_cast<double>(f.boutique.octets) / 65536.0;
+        bool ecritures = static_cast<double>(f.boutique.ecritures) <= blocs + 1 + 8;
+        char texte[768], croissance[96] = "croissance du coût par réponse : une seule séance de 10^4 réponses ou plus";
+        if (cout_premier > 0 && cout_dernier != cout_premier) {
+            double c = cout_dernier / cout_premier - 1;
+            snprintf(croissance, sizeof croissance, "coût par réponse %+.0f %% (objectif %+.0f %% au plus) %s",
+                     c * 100, OBJECTIF_CROISSANCE * 100, atteint(c <= OBJECTIF_CROISSANCE));
+        }
         snprintf(texte, sizeof texte,
-                 "%-13s tube %5.2f × cat (objectif 1,5), %5.2f × plancher ; fichier %5.2f × cat (objectif 4), "
-                 "%5.2f × plancher ; µs par réponse (tube) : %s",
-                 s.nom, p.boutique.secondes / p.cat.secondes, p.boutique.secondes / p.plancher.secondes,
-                 f.boutique.secondes / f.cat.secondes, f.boutique.secondes / f.plancher.secondes,
-                 cout_par_reponse.c_str());
+                 "%-13s tube %5.2f × cat, %5.2f × plancher ; fichier %5.2f × cat, %5.2f × plancher ; "
+                 "µs par réponse (tube) : %s\n"
+                 "%-13s objectifs : tube ≤ %.1f × cat %s ; fichier ≤ %.1f × cat %s ; %s ; "
+                 "%ld write pour %.0f blocs de 64 Kio %s",
+                 s.nom, tube, p.boutique.secondes / p.plancher.secondes, fichier,
+                 f.boutique.secondes / f.plancher.secondes, cout_par_reponse.c_str(), "", OBJECTIF_TUBE,
+                 atteint(tube <= OBJECTIF_TUBE), OBJECTIF_FICHIER, atteint(fichier <= OBJECTIF_FICHIER), croissance,
+                 f.boutique.ecritures, blocs, atteint(ecritures));
         bilan.push_back(texte);
     }
     printf("\nPlus longues séances :\n");
     for (const std::string &b : bilan)
         printf("  %s\n", b.c_str());
-    printf("  RSS max de boutique %ld Kio, soit %+ld Kio au-dessus du programme minimal (objectif : 1024 au plus)\n",
-           rss_max, rss_max - minimal.rss_kio);
+    long au_dessus = rss_max - minimal.rss_kio;
+    printf("  RSS max de boutique %ld Kio, soit %+ld Kio au-dessus du programme minimal (objectif : %ld au plus) %s\n",
+           rss_max, au_dessus, OBJECTIF_MEMOIRE, atteint(au_dessus <= OBJECTIF_MEMOIRE));
     return 0;
 }

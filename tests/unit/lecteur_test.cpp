@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -384,5 +385,43 @@ const CasBorne cas_bornes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Jetons, LectureBornee, testing::ValuesIn(cas_bornes),
                          [](const testing::TestParamInfo<CasBorne> &i) { return std::string(i.param.nom); });
+
+// What is to be done before a read that may wait (the output written out) is
+// done before each read of a pipe, never for a regular file, whose reads do
+// not wait: a long session from a file writes whole blocks.
+int avant_attente_appels = 0;
+void compter_avant_attente(void) { avant_attente_appels++; }
+
+TEST(AvantAttente, AvantChaqueLectureDUnTubeJamaisDUnFichier)
+{
+    const std::string texte = "7 8\n";
+    int tube[2];
+    ASSERT_EQ(0, pipe(tube));
+    ASSERT_EQ(static_cast<ssize_t>(texte.size()), write(tube[1], texte.data(), texte.size()));
+    close(tube[1]);
+    FILE *fichier = tmpfile();
+    ASSERT_NE(nullptr, fichier);
+    ASSERT_EQ(static_cast<ssize_t>(texte.size()), write(fileno(fichier), texte.data(), texte.size()));
+    ASSERT_EQ(0, lseek(fileno(fichier), 0, SEEK_SET));
+    const struct {
+        const char *nom;
+        int fd;
+        int appels; // the first read, and the one that finds the end
+    } sources[] = {{"tube", tube[0], 2}, {"fichier", fileno(fichier), 0}};
+    for (const auto &source : sources) {
+        Lecteur l;
+        lecteur_sur_fd(&l, source.fd, compter_avant_attente);
+        avant_attente_appels = 0;
+        int a = 0, b = 0, c = 0;
+        EXPECT_EQ(LECTURE_OK, lecteur_entier(&l, &a)) << source.nom;
+        EXPECT_EQ(LECTURE_OK, lecteur_entier(&l, &b)) << source.nom;
+        EXPECT_EQ(LECTURE_FIN, lecteur_entier(&l, &c)) << source.nom;
+        EXPECT_EQ(7, a) << source.nom;
+        EXPECT_EQ(8, b) << source.nom;
+        EXPECT_EQ(source.appels, avant_attente_appels) << source.nom;
+    }
+    close(tube[0]);
+    fclose(fichier);
+}
 
 } // namespace

@@ -1,5 +1,5 @@
 // The table lookup: the first of the first `tLogique` entries equal to the
-// key, wherever it stands against the blocks the search compares at once.
+// key, wherever it stands, never one past them.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -141,21 +141,7 @@ int enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumCli
 
 int trouver_index_article(int reference, const int tRef[], int tLogique)
 {
-    // The recap looks up every line of the basket in the catalogue. Blocks
-    // of 32 entries are compared whole, without a branch inside a block,
-    // which the compilers make vector compares (a shorter block is unrolled
-    // first and stays scalar); the block that holds the key is then scanned
-    // one entry at a time. Against one loop over the entries, the recap
-    // sessions take 11 % fewer instructions and 19 % less time.
-    int i = 0;
-    for (; i + 32 <= tLogique; i += 32) {
-        unsigned trouve = 0;
-        for (int j = 0; j < 32; j++)
-            trouve |= tRef[i + j] == reference ? ~0u : 0u;
-        if (trouve)
-            break;
-    }
-    for (; i < tLogique; i++)
+    for (int i = 0; i < tLogique; i++)
         if (tRef[i] == reference)
             return i;
     return -1;

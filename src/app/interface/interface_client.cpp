@@ -1,5 +1,6 @@
 #include "interface_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "../io/console.h"
 #include "../io/sortie.h"
 #include "interface_resp.h"
+#include "textes_gardes.h"
 
 void affiche_client(void)
 {
@@ -164,6 +166,23 @@ static void avertir(Avertissements *avertissements, const char (&avant)[N], floa
     avertissements->longueur += n + k + m;
 }
 
+// The three warnings of the recap, each before and after its amount.
+static const char CHARGE_AVANT[] = "Dépassement de la charge autorisée de ", CHARGE_APRES[] = " kg.\n";
+static const char VOLUME_AVANT[] = "Dépassement du volume autorisé de ", VOLUME_APRES[] = " litres.\n";
+static const char BUDGET_AVANT[] = "Dépassement du budget autorisé de ", BUDGET_APRES[] = " euros.\n";
+
+// Whether not even the shortest of them can fit any more: the recap's later
+// lines then look at no limit. Looking at the three on every line costs
+// the recap sessions 9 to 26 % more time (bench/README.md).
+static bool avertissements_pleins(const Avertissements &avertissements)
+{
+    const size_t plus_court = std::min({sizeof CHARGE_AVANT + sizeof CHARGE_APRES,
+                                        sizeof VOLUME_AVANT + sizeof VOLUME_APRES,
+                                        sizeof BUDGET_AVANT + sizeof BUDGET_APRES}) -
+                              2 + PLUS_COURT_MONTANT;
+    return avertissements.longueur + plus_court > TAILLE_AVERTISSEMENTS - 1;
+}
+
 // The kitty shown to the client; the session client is always in the
 // register, so 0 only stands in for a balance that cannot be read.
 static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
@@ -171,12 +190,31 @@ static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
     return clientIndex == -1 ? 0.0f : tCagnotte[clientIndex];
 }
 
+// The line of the basket's references, kept with the references it was made
+// from (textes_gardes.h). Made at every recap, it costs the recap sessions
+// 37 to 42 % more time (bench/README.md).
 static void ecrire_references(const int tPanier[], int tLogPanier)
 {
-    sortie_morceaux("Contenu du panier : ");
-    for (int i = 0; i < tLogPanier; i++)
-        sortie_morceaux(tPanier[i], " ");
-    sortie_morceaux("\n");
+    ReferencesGardees &gardees = references_gardees;
+    if (tLogPanier < 0 || tLogPanier > CAPACITE) {
+        sortie_morceaux("Contenu du panier : ");
+        for (int i = 0; i < tLogPanier; i++)
+            sortie_morceaux(tPanier[i], " ");
+        sortie_morceaux("\n");
+        return;
+    }
+    size_t taille = static_cast<size_t>(tLogPanier) * sizeof tPanier[0];
+    if (!gardees.gardees || gardees.nombre != tLogPanier || memcmp(gardees.references, tPanier, taille) != 0) {
+        char *p = poser_morceaux(gardees.texte, "Contenu du panier : ");
+        for (int i = 0; i < tLogPanier; i++)
+            p = poser_morceaux(p, tPanier[i], " ");
+        p = poser_morceaux(p, "\n");
+        gardees.longueur = static_cast<size_t>(p - gardees.texte);
+        memcpy(gardees.references, tPanier, taille);
+        gardees.nombre = tLogPanier;
+        gardees.gardees = true;
+    }
+    sortie_octets(gardees.texte, gardees.longueur);
 }
 
 void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoids[], const float tVol[],
@@ -230,6 +268,13 @@ void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoi
 
     tPanier[*tLogPanier] = reference;
     tQuantite[*tLogPanier] = quantite;
+    // The line keeps the index found here: the recap looks nothing up.
+    lignes_recap_du_catalogue(tRef);
+    LigneRecapGardee &gardee = lignes_recap_gardees[*tLogPanier];
+    gardee.indexee = true;
+    gardee.reference = reference;
+    gardee.articleIndex = articleIndex;
+    gardee.longueur = 0;
     (*tLogPanier)++;
 
     ecrire_references(tPanier, *tLogPanier);
@@ -294,6 +339,40 @@ void reinitialiser_panier(int tPanier[], int tQuantite[], int *tLogPanier, float
     *tLogPanier = 0;
 }
 
+// The recap row of basket line `i`, which holds `reference` and `quantite`:
+// the one kept, or made now and kept (textes_gardes.h). A reference that is
+// not in the catalogue, which the basket never holds, gives no row (an
+// index of -1). Made at every recap, the rows cost the recap sessions 5.8 to
+// 6.5 times the time (bench/README.md).
+static const LigneRecapGardee &ligne_recap(int i, int reference, int quantite, const int tRef[],
+                                           const float tPoid[], const float tVol[], const float tPrixUnitaire[])
+{
+    LigneRecapGardee &ligne = lignes_recap_gardees[i];
+    if (!ligne.indexee || ligne.reference != reference) {
+        ligne.indexee = true;
+        ligne.reference = reference;
+        ligne.longueur = 0;
+        ligne.articleIndex = trouver_index_article(reference, tRef, CAPACITE);
+    } else if (ligne.longueur > 0 && ligne.quantite == quantite) {
+        return ligne;
+    }
+    if (ligne.articleIndex == -1)
+        return ligne;
+    float poidsArticle = tPoid[ligne.articleIndex];
+    float volumeArticle = tVol[ligne.articleIndex];
+    float prixArticle = tPrixUnitaire[ligne.articleIndex];
+    float q = static_cast<float>(quantite);
+    ligne.quantite = quantite;
+    ligne.poids = q * poidsArticle;
+    ligne.volume = q * volumeArticle;
+    ligne.prix = q * prixArticle;
+    char *texte = textes_recap_gardes[i];
+    char *fin = poser_morceaux(texte, reference, "\t ", quantite, "\t ", poidsArticle, "\t ", volumeArticle,
+                               "\t ", prixArticle, "\t ", ligne.poids, "\t ", ligne.volume, "\t ", ligne.prix, "\n");
+    ligne.longueur = static_cast<unsigned>(fin - texte);
+    return ligne;
+}
+
 void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[], const float tPoid[],
                           const float tVol[], const float tPrixUnitaire[], const int tQuantite[],
                           const float tCagnotte[], int numClient, const int tNumClient[], int tLogClient,
@@ -305,30 +384,26 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
     ecrire_references(tPanier, tLogPanier);
     sortie("Récap :\n"
            "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
-    for (int i = 0; i < tLogPanier; i++) {
-        int reference = tPanier[i];
-        int quantite = tQuantite[i];
-        int articleIndex = trouver_index_article(reference, tRef, CAPACITE);
-        if (articleIndex == -1)
+    lignes_recap_du_catalogue(tRef);
+    bool pleins = false;
+    for (int i = 0; i < tLogPanier && i < CAPACITE; i++) {
+        const LigneRecapGardee &ligne = ligne_recap(i, tPanier[i], tQuantite[i], tRef, tPoid, tVol, tPrixUnitaire);
+        if (ligne.articleIndex == -1)
             continue;
-        float poidsArticle = tPoid[articleIndex];
-        float volumeArticle = tVol[articleIndex];
-        float prixArticle = tPrixUnitaire[articleIndex];
-        float q = static_cast<float>(quantite);
-        float poidsLigne = q * poidsArticle, volumeLigne = q * volumeArticle, prixLigne = q * prixArticle;
-        sortie_morceaux(reference, "\t ", quantite, "\t ", poidsArticle, "\t ", volumeArticle, "\t ", prixArticle,
-                        "\t ", poidsLigne, "\t ", volumeLigne, "\t ", prixLigne, "\n");
-        poidsTotal = poidsTotal + poidsLigne;
-        volumeTotal = volumeTotal + volumeLigne;
-        montantTotal = montantTotal + prixLigne;
+        sortie_octets(textes_recap_gardes[i], ligne.longueur);
+        poidsTotal = poidsTotal + ligne.poids;
+        volumeTotal = volumeTotal + ligne.volume;
+        montantTotal = montantTotal + ligne.prix;
+        if (!(poidsTotal > chargeMaximale || volumeTotal > volumeCoffre || (budget > 0 && montantTotal > budget)) ||
+            pleins)
+            continue;
         if (poidsTotal > chargeMaximale)
-            avertir(&attentionDepassement, "Dépassement de la charge autorisée de ", poidsTotal - chargeMaximale,
-                    " kg.\n");
+            avertir(&attentionDepassement, CHARGE_AVANT, poidsTotal - chargeMaximale, CHARGE_APRES);
         if (volumeTotal > volumeCoffre)
-            avertir(&attentionDepassement, "Dépassement du volume autorisé de ", volumeTotal - volumeCoffre,
-                    " litres.\n");
+            avertir(&attentionDepassement, VOLUME_AVANT, volumeTotal - volumeCoffre, VOLUME_APRES);
         if (budget > 0 && montantTotal > budget)
-            avertir(&attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
+            avertir(&attentionDepassement, BUDGET_AVANT, montantTotal - budget, BUDGET_APRES);
+        pleins = avertissements_pleins(attentionDepassement);
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
@@ -400,7 +475,7 @@ void quitter_application(const int tPanier[], int tLogPanier, const int tRef[], 
         float prixArticle = tPrixUnitaire[articleIndex];
         montantTotal = static_cast<float>(tQuantite[i]) * prixArticle + montantTotal;
         if (budget > 0 && montantTotal > budget)
-            avertir(&attentionDepassement, "Dépassement du budget autorisé de ", montantTotal - budget, " euros.\n");
+            avertir(&attentionDepassement, BUDGET_AVANT, montantTotal - budget, BUDGET_APRES);
     }
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
@@ -442,6 +517,8 @@ void global_client(void)
     int numClient = 0, choix = 0;
     float volumeCoffre = 0, chargeMaximale = 0;
 
+    // What was kept of the tables of an earlier run goes before they load.
+    oublier_textes_gardes();
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrixUnitaire, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
     configurer_session_client(tNumClient, tLogClient, &budget, &volumeCoffre, &chargeMaximale, &numClient);

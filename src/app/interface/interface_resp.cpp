@@ -4,13 +4,43 @@
 #include "../core_logic/responsable.h"
 #include "../io/console.h"
 #include "../io/sortie.h"
+#include "textes_gardes.h"
 
+static const char ENTETE_ARTICLES[] = "\t Liste des articles\n\n"
+                                     "\t Ref\t Poids\t Volume\t Prix\n";
+
+static char *poser_ligne_article(char *p, int ref, float poids, float volume, float prix)
+{
+    return poser_morceaux(p, "\t ", ref, "\t  ", poids, "\t  ", volume, "\t  ", prix, "\n\n");
+}
+
+// The listing's text, made once for the tables it shows (textes_gardes.h).
+// Made at every call, it costs the listing sessions 7.3 to 7.5 times the
+// time, and the recap sessions, which list the catalogue after each recap,
+// 2.6 to 2.8 times (bench/README.md).
 void affichArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
-    sortie("\t Liste des articles\n\n");
-    sortie("\t Ref\t Poids\t Volume\t Prix\n");
-    for (int i = 0; i < tLogique; i++)
-        sortie_morceaux("\t ", tRef[i], "\t  ", tPoids[i], "\t  ", tVol[i], "\t  ", tPrix[i], "\n\n");
+    if (tLogique > CAPACITE) {
+        // More entries than a table holds: nothing is kept.
+        sortie("%s", ENTETE_ARTICLES);
+        for (int i = 0; i < tLogique; i++) {
+            char ligne[TAILLE_LIGNE_LISTE];
+            char *fin = poser_ligne_article(ligne, tRef[i], tPoids[i], tVol[i], tPrix[i]);
+            sortie_octets(ligne, static_cast<size_t>(fin - ligne));
+        }
+        return;
+    }
+    ListeGardee &liste = liste_articles_gardee;
+    if (!liste.gardee || liste.table != tRef || liste.nombre != tLogique) {
+        char *p = poser_morceaux(liste.texte, ENTETE_ARTICLES);
+        for (int i = 0; i < tLogique; i++)
+            p = poser_ligne_article(p, tRef[i], tPoids[i], tVol[i], tPrix[i]);
+        liste.longueur = static_cast<size_t>(p - liste.texte);
+        liste.table = tRef;
+        liste.nombre = tLogique;
+        liste.gardee = true;
+    }
+    sortie_octets(liste.texte, liste.longueur);
 }
 
 // Both menu boxes open with the greeting and the question, and close with
@@ -108,6 +138,8 @@ void global_resp(void)
     int choix = 0, ref = 0;
     float poids = 0, volume = 0, prix = 0;
 
+    // What was kept of the tables of an earlier run goes before they load.
+    oublier_textes_gardes();
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrix, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
 
@@ -129,23 +161,30 @@ void global_resp(void)
         case 4:
             affichClients(tNumClient, tCagnotte, tSus, tLogClient);
             break;
+        // Each operation that may change a table drops what was kept of it.
         case 5:
             ajouterArticle(tRef, tPoids, tVol, tPrix, &tLogArticle, CAPACITE, ref, poids, volume, prix);
+            oublier_catalogue_garde();
             break;
         case 6:
             supprimerArticle(tRef, tPoids, tVol, tPrix, &tLogArticle);
+            oublier_catalogue_garde();
             break;
         case 7:
             modifierArticle(tRef, tPoids, tVol, tPrix, tLogArticle);
+            oublier_catalogue_garde();
             break;
         case 8:
             ajouterClient(tNumClient, tCagnotte, tSus, &tLogClient);
+            oublier_registre_garde();
             break;
         case 9:
             affichModifClient(tNumClient, tSus, tLogClient);
+            oublier_registre_garde();
             break;
         case 10:
             suppressionClient(tNumClient, tCagnotte, tSus, &tLogClient);
+            oublier_registre_garde();
             break;
         case 11:
             affichModifMDP();
@@ -223,9 +262,16 @@ static int demander_numero(const char *texte, const char *erreur_texte)
 }
 
 // One row of the client table.
+static char *poser_ligne_client(char *p, int numero, float cagnotte, int suspendu)
+{
+    return poser_morceaux(p, "\t ", numero, "\t\t ", cagnotte, "\t\t ", suspendu, "\n\n");
+}
+
 static void ecrire_ligne_client(int numero, float cagnotte, int suspendu)
 {
-    sortie_morceaux("\t ", numero, "\t\t ", cagnotte, "\t\t ", suspendu, "\n\n");
+    char ligne[TAILLE_LIGNE_LISTE];
+    char *fin = poser_ligne_client(ligne, numero, cagnotte, suspendu);
+    sortie_octets(ligne, static_cast<size_t>(fin - ligne));
 }
 
 static bool oui_non(int v) { return v == 0 || v == 1; }
@@ -250,13 +296,35 @@ void affichUnClient(const int tNumClient[], const float tCagnotte[], const int t
     ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
 }
 
+static const char ENTETE_CLIENTS[] = "\t Liste des clients\n"
+                                    "\t NumClient\t Cagnotte\t Etat\n";
+static const char FIN_CLIENTS[] = "\t Fin de la liste !\n";
+
+// The listing's text, made once for the register it shows
+// (textes_gardes.h). Made at every call, it costs the register session 95 %
+// more time (bench/README.md).
 void affichClients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogique)
 {
-    sortie("\t Liste des clients\n");
-    sortie("\t NumClient\t Cagnotte\t Etat\n");
-    for (int i = 0; i < tLogique; i++)
-        ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
-    sortie("\t Fin de la liste !\n");
+    if (tLogique > CAPACITE) {
+        // More entries than a table holds: nothing is kept.
+        sortie("%s", ENTETE_CLIENTS);
+        for (int i = 0; i < tLogique; i++)
+            ecrire_ligne_client(tNumClient[i], tCagnotte[i], tSus[i]);
+        sortie("%s", FIN_CLIENTS);
+        return;
+    }
+    ListeGardee &liste = liste_clients_gardee;
+    if (!liste.gardee || liste.table != tNumClient || liste.nombre != tLogique) {
+        char *p = poser_morceaux(liste.texte, ENTETE_CLIENTS);
+        for (int i = 0; i < tLogique; i++)
+            p = poser_ligne_client(p, tNumClient[i], tCagnotte[i], tSus[i]);
+        p = poser_morceaux(p, FIN_CLIENTS);
+        liste.longueur = static_cast<size_t>(p - liste.texte);
+        liste.table = tNumClient;
+        liste.nombre = tLogique;
+        liste.gardee = true;
+    }
+    sortie_octets(liste.texte, liste.longueur);
 }
 
 void affichAjoutClient(const int tNumClient[], int tLogique, int *numC)

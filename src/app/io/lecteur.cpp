@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static const size_t TAILLE_BLOC = 65536;
@@ -15,7 +16,12 @@ void lecteur_sur_fd(Lecteur *l, int fd, void (*avant_attente)(void))
     l->pos = 0;
     l->fin = false;
     l->erreur = 0;
-    l->avant_attente = avant_attente;
+    // A read of a regular file never waits: what is to be done before a
+    // wait is never needed there. A long session from a file then writes
+    // its output in whole blocks, not one part block at each read.
+    struct stat etat;
+    bool fichier = fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode);
+    l->avant_attente = fichier ? nullptr : avant_attente;
 }
 
 void lecteur_sur_memoire(Lecteur *l, const char *octets, size_t taille)

@@ -8,7 +8,6 @@
 #ifndef BOUTIQUE_SORTIE_H
 #define BOUTIQUE_SORTIE_H
 
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -26,97 +25,12 @@ void sortie_vider(void);
 // ------------------------------------------------------------ conversions
 
 // Each writes at `p` and returns the end of what it wrote; `p` must have
-// room for TAILLE_CONVERSION bytes. Their common paths are written inline
-// below, so that a row of numbers pays no call for each; the rare ones are
-// out of line in sortie.cpp. Out of line, the common paths cost the
-// catalogue and recap sessions 9 to 13 % more instructions and 10 to 16 %
-// more time (bench/README.md).
+// room for TAILLE_CONVERSION bytes. bench/verifier_conversions.cpp checks
+// %.2f and %d against printf on every one of the 2^32 floats and ints.
 const size_t TAILLE_CONVERSION = 48; // "-" and the 39 digits of FLT_MAX, ".00"
-inline char *convertir_entier(char *p, long valeur);           // %d, %ld
-inline char *convertir_naturel(char *p, unsigned long valeur); // %u, %lu, %zu
-inline char *convertir_reel(char *p, float valeur);            // %.2f
-
-// "00" to "99".
-extern const char DEUX_CHIFFRES[201];
-
-// The digits of a number of five digits or more.
-char *ecrire_chiffres_longs(char *p, unsigned long long valeur);
-
-// The decimal digits of `valeur`. The numbers of a shop (references,
-// quantities, client numbers, the units of an amount) mostly have one to
-// four digits: those are written from the two-digit table at once, the
-// longer ones by the general conversion.
-inline char *ecrire_chiffres(char *p, unsigned long long valeur)
-{
-    if (valeur < 10) {
-        *p = static_cast<char>('0' + valeur);
-        return p + 1;
-    }
-    if (valeur < 100) {
-        memcpy(p, DEUX_CHIFFRES + 2 * valeur, 2);
-        return p + 2;
-    }
-    if (valeur < 10000) {
-        unsigned petit = static_cast<unsigned>(valeur), haut = petit / 100, bas = petit % 100;
-        if (haut < 10) {
-            *p++ = static_cast<char>('0' + haut);
-        } else {
-            memcpy(p, DEUX_CHIFFRES + 2 * haut, 2);
-            p += 2;
-        }
-        memcpy(p, DEUX_CHIFFRES + 2 * bas, 2);
-        return p + 2;
-    }
-    return ecrire_chiffres_longs(p, valeur);
-}
-
-inline char *convertir_entier(char *p, long valeur)
-{
-    if (valeur < 0)
-        *p++ = '-';
-    // The magnitude taken in unsigned arithmetic, where LONG_MIN has one.
-    unsigned long grandeur = static_cast<unsigned long>(valeur);
-    return ecrire_chiffres(p, valeur < 0 ? 0 - grandeur : grandeur);
-}
-
-inline char *convertir_naturel(char *p, unsigned long valeur)
-{
-    return ecrire_chiffres(p, valeur);
-}
-
-// %.2f of the floats from ten million on, infinities and NaNs.
-char *convertir_reel_grand(char *p, float valeur);
-
-// The hundredths of a float's magnitude below 1e15, rounded to an integer
-// half to even: the hundredths of its exact value rounded as printf rounds
-// them. The float times 100 is exact in a double (24 bits of mantissa and 7
-// for 100). Below 2^52, adding 2^52 leaves no bit below the units, so that
-// the sum is the product rounded; from 2^52 on, the product is an integer
-// already, and the sum and the difference are exact.
-inline double centiemes_arrondis(float grandeur)
-{
-    const double DEUX_PUISSANCE_52 = 4503599627370496.0;
-    return (static_cast<double>(grandeur) * 100.0 + DEUX_PUISSANCE_52) - DEUX_PUISSANCE_52;
-}
-
-// Below ten million in magnitude the hundredths fit 32 bits, whose division
-// is the shorter; the integer is printed with its decimal point.
-// bench/verifier_conversions.cpp checks the whole conversion against
-// printf on every one of the 2^32 floats.
-inline char *convertir_reel(char *p, float valeur)
-{
-    float grandeur = std::fabs(valeur);
-    if (!(grandeur < 1e7f))
-        return convertir_reel_grand(p, valeur);
-    unsigned n = static_cast<unsigned>(centiemes_arrondis(grandeur));
-    // The sign is the float's: -0.001 is written "-0.00".
-    if (std::signbit(valeur))
-        *p++ = '-';
-    p = ecrire_chiffres(p, n / 100);
-    p[0] = '.';
-    memcpy(p + 1, DEUX_CHIFFRES + 2 * (n % 100), 2);
-    return p + 3;
-}
+char *convertir_entier(char *p, long valeur);           // %d, %ld
+char *convertir_naturel(char *p, unsigned long valeur); // %u, %lu, %zu
+char *convertir_reel(char *p, float valeur);            // %.2f
 
 // ------------------------------------------------------------ typed texts
 
@@ -146,10 +60,9 @@ inline char *poser_morceau(char *p, float valeur) { return convertir_reel(p, val
 
 // The output buffer and the count of bytes it holds. Only sortie.cpp
 // changes them, but for the end of a typed text (sortie_remplie): a row is
-// written in place without a call. With the room taken and the end marked
-// by two calls a text, the catalogue and recap sessions take only 2 to 3 %
-// more instructions but 6 to 14 % more time: the amounts of a row, in
-// registers that a call does not keep, are stored and read back around it.
+// written in place, and a kept text copied, without a call. Behind calls,
+// the recap session without warnings takes 5.8 % more time and 6.5 % more
+// instructions (bench/README.md).
 const size_t TAILLE_TAMPON_SORTIE = 65536;
 extern char tampon_sortie[TAILLE_TAMPON_SORTIE];
 extern size_t remplissage_sortie;
@@ -172,8 +85,17 @@ inline void sortie_remplie(const char *fin)
 {
     remplissage_sortie = static_cast<size_t>(fin - tampon_sortie);
 }
-// Bytes put in the buffer, or written at once if longer than it.
+// Bytes put in the buffer; what does not fit fills it, and it goes out.
 void sortie_morceau_octets(const char *octets, size_t taille);
+
+// Typed pieces written at `p`, which has room for the sum of their
+// place_morceau; returns the end of what they wrote.
+template <typename... Morceaux>
+inline char *poser_morceaux(char *p, Morceaux... morceaux)
+{
+    ((p = poser_morceau(p, morceaux)), ...);
+    return p;
+}
 
 // The same pieces appended to a text instead of the output, for the data
 // files, which are written in the program's own formats:
@@ -208,15 +130,25 @@ inline void sortie_fin_de_texte(void)
 #endif
 }
 
+// A text made already (a kept row or listing), copied into the buffer
+// without a call when it fits.
+inline void sortie_octets(const char *octets, size_t taille)
+{
+    if (taille <= TAILLE_TAMPON_SORTIE - remplissage_sortie) {
+        memcpy(tampon_sortie + remplissage_sortie, octets, taille);
+        remplissage_sortie += taille;
+    } else {
+        sortie_morceau_octets(octets, taille);
+    }
+    sortie_fin_de_texte();
+}
+
 // One text made of typed pieces, in order:
 //   sortie_morceaux("\t ", reference, "\t ", prix, "\n");
 // writes what sortie("\t %d\t %.2f\n", reference, prix) writes, straight
 // into the buffer: its room is taken once, then every piece written in it.
-// Always inline: left to itself, g++ keeps the longest rows (a recap's, 17
-// pieces) out of line, and their pieces then go through the stack, which
-// costs the recap sessions 8 to 15 % more time for 1 % fewer instructions.
 template <typename... Morceaux>
-__attribute__((always_inline)) inline void sortie_morceaux(Morceaux... morceaux)
+inline void sortie_morceaux(Morceaux... morceaux)
 {
     char *p = sortie_place((place_morceau(morceaux) + ... + size_t{0}));
     if (p) {

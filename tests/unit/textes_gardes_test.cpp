@@ -1,0 +1,90 @@
+// The texts the screens keep once made: a run of the program in the same
+// process as an earlier one (as the fuzzer runs it) must show its own
+// tables, never what the earlier run kept of its tables. The two runs of a
+// case load tables of the same size, so that the tables lie where the
+// earlier ones lay.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "app/io/console.h"
+#include "app/io/sortie.h"
+#include "main.h"
+#include "outils/dossier_jetable.h"
+
+namespace {
+
+struct Donnees {
+    const char *articles;
+    const char *clients;
+};
+
+struct CasGarde {
+    const char *nom;
+    const char *entree;
+    Donnees premiere, seconde;
+    // In the second run's output.
+    const char *attendu;
+};
+
+const CasGarde cas_gardes[] = {
+    {"liste_des_articles", "2\n12\n0\n10\n10\n2\n9\n0\n", {"7 1 2 3\n", "12 3 0\n"}, {"7 4 5 6\n", "12 3 0\n"},
+     "\t 7\t  4.00\t  5.00\t  6.00\n\n"},
+    {"ligne_du_recapitulatif", "2\n12\n0\n10\n10\n3\n7\n1\n1\n9\n0\n", {"7 1 2 3\n", "12 3 0\n"},
+     {"7 4 5 6\n", "12 3 0\n"}, "7\t 1\t 4.00\t 5.00\t 6.00\t 4.00\t 5.00\t 6.00\n"},
+    {"liste_des_clients", "1\nPatron\n4\n12\n", {"7 1 2 3\n", "12 3 0\n"}, {"7 1 2 3\n", "12 5 1\n"},
+     "\t 12\t\t 5.00\t\t 1\n\n"},
+    {"liste_du_responsable", "1\nPatron\n1\n12\n", {"7 1 2 3\n", "12 3 0\n"}, {"7 4 5 6\n", "12 3 0\n"},
+     "\t 7\t  4.00\t  5.00\t  6.00\n\n"},
+};
+
+void ecrire(const std::filesystem::path &chemin, const std::string &texte)
+{
+    std::ofstream(chemin, std::ios::binary) << texte;
+}
+
+// One whole run in this process, in `dossier`; returns its standard output.
+std::string executer(const DossierJetable &dossier, const Donnees &d, const std::string &entree)
+{
+    ecrire(dossier.donnee() / "articles.txt", d.articles);
+    ecrire(dossier.donnee() / "client.txt", d.clients);
+    ecrire(dossier.donnee() / "mdp.txt", "Sdwurq 3");
+    int retour = open(".", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(chdir(dossier.travail().c_str()), 0);
+    int in = memfd_create("entree", 0), out = memfd_create("sortie", 0), err = memfd_create("erreur", 0);
+    EXPECT_EQ(write(in, entree.data(), entree.size()), static_cast<ssize_t>(entree.size()));
+    lseek(in, 0, SEEK_SET);
+    console_ouvrir(in, out, err);
+    EXPECT_EQ(boutique(), 0);
+    sortie_vider();
+    console_ouvrir(0, 1, 2);
+    EXPECT_EQ(fchdir(retour), 0);
+    close(retour);
+    std::string texte;
+    char bloc[4096];
+    ssize_t n;
+    for (off_t lu = 0; (n = pread(out, bloc, sizeof bloc, lu)) > 0; lu += n)
+        texte.append(bloc, static_cast<size_t>(n));
+    close(in);
+    close(out);
+    close(err);
+    return texte;
+}
+
+TEST(TextesGardes, UneSecondeSeanceMontreSesPropresTables)
+{
+    for (const CasGarde &c : cas_gardes) {
+        DossierJetable dossier;
+        std::string premiere = executer(dossier, c.premiere, c.entree);
+        ASSERT_NE(premiere.find("Au revoir !"), std::string::npos) << c.nom << premiere;
+        EXPECT_EQ(premiere.find(c.attendu), std::string::npos) << c.nom;
+        std::string seconde = executer(dossier, c.seconde, c.entree);
+        EXPECT_NE(seconde.find(c.attendu), std::string::npos) << c.nom << "\n" << seconde;
+    }
+}
+
+} // namespace
