@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/io/sortie.h"
+#include "app/io/conversions.h"
 
 namespace {
 
