@@ -18,9 +18,11 @@ void lecteur_sur_fd(Lecteur *l, int fd, void (*avant_attente)(void))
     l->erreur = 0;
     // A read of a regular file never waits: what is to be done before a
     // wait is never needed there. A long session from a file then writes
-    // its output in whole blocks, not one part block at each read.
+    // its output in whole blocks, not one part block at each read. (The
+    // data files' loads have nothing to do before a wait, and look at
+    // nothing.)
     struct stat etat;
-    bool fichier = fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode);
+    bool fichier = avant_attente && fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode);
     l->avant_attente = fichier ? nullptr : avant_attente;
 }
 
