@@ -22,15 +22,17 @@ struct Appel {
 };
 
 // One save as the trace shows it: from the creation of its temporary file to
-// the close of the directory synced after the rename. The save of the client
-// register comes after a look at the file as it stands, under the lock of
-// its folder: from the walk to that folder to the walk of the save itself.
+// the close of the directory synced after the rename. Before it come the
+// lock (the walk to the data file's folder, the open of its lock file and
+// the flock) and the look at the file as it stands (from the walk after the
+// flock to the walk of the save itself).
 struct Sauvegarde {
     std::string fichier; // name in donnee/, e.g. "client.txt"
     size_t debut, renommage, fin;
-    size_t verrou = 0, fin_verrou = 0; // an empty range when there is no lock
+    // The walk before the lock, the first call on the lock file, the flock,
+    // the walk of the save; an empty range when there is no lock.
+    size_t verrou = 0, nom_verrou = 0, flock = 0, fin_verrou = 0;
 };
-
 std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
 {
     const fs::path journal = d.chemin() / "trace";
@@ -74,35 +76,36 @@ bool debut_de_marche(const Appel &a)
            a.ligne.find("O_PATH") != std::string::npos;
 }
 
+bool sur_le_verrou(const Appel &a) { return a.ligne.find("\".verrou\"") != std::string::npos; }
+
 // The lock taken between the end of the save before (`depuis`) and this one:
-// a flock of a folder opened by its walk.
+// the flock of the lock file, opened after its folder's walk.
 void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde *s)
 {
     size_t marche = s->debut;
     while (marche > depuis && !debut_de_marche(appels[marche]))
         marche--;
     for (size_t i = depuis; i < marche; i++) {
-        if (appels[i].nom != "flock")
+        if (appels[i].nom != "openat" || !sur_le_verrou(appels[i]))
             continue;
-        const std::string fd = appels[i].ligne.substr(6, appels[i].ligne.find(',') - 6);
-        size_t ouverture = i;
-        while (ouverture > depuis && !(appels[ouverture].nom == "openat" &&
-                                       appels[ouverture].ligne.find("\".\", O_RDONLY") != std::string::npos &&
-                                       std::to_string(descripteur_rendu(appels[ouverture].ligne)) == fd))
-            ouverture--;
-        size_t verrou = ouverture;
+        const std::string fd = std::to_string(descripteur_rendu(appels[i].ligne));
+        size_t f = i;
+        while (f < marche && appels[f].ligne.rfind("flock(" + fd + ",", 0) != 0)
+            f++;
+        size_t verrou = i;
         while (verrou > depuis && !debut_de_marche(appels[verrou]))
             verrou--;
-        if (debut_de_marche(appels[verrou])) {
-            s->verrou = verrou;
-            s->fin_verrou = marche;
-        }
+        size_t nom = verrou;
+        while (!sur_le_verrou(appels[nom]))
+            nom++;
+        if (f < marche && debut_de_marche(appels[verrou]))
+            *s = {s->fichier, s->debut, s->renommage, s->fin, verrou, nom, f, marche};
         return;
     }
 }
 
-// The calls of a save that faults are aimed at: those under its lock, then
-// those from its temporary on; not the checks made in between.
+// The calls of a save that faults are aimed at: those of its lock and its
+// look, then those from its temporary on; not the checks made in between.
 size_t premier_appel(const Sauvegarde &s)
 {
     return s.verrou < s.fin_verrou ? s.verrou : s.debut;
@@ -121,7 +124,8 @@ std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
         // The temporary is created in the folder reached by the walk of the
         // path, by its name in that folder.
         size_t p = l.find(", \".");
-        if (appels[i].nom != "openat" || p == std::string::npos || l.find("O_EXCL") == std::string::npos)
+        if (appels[i].nom != "openat" || p == std::string::npos || l.find("O_EXCL") == std::string::npos ||
+            l.find(".tmp.", p) == std::string::npos)
             continue;
         const std::string temporaire = l.substr(p + 3, l.find('"', p + 3) - p - 3);
         Sauvegarde s = {temporaire.substr(1, temporaire.find(".tmp.") - 1), i, 0, 0};
@@ -299,26 +303,47 @@ protected:
     std::vector<Sauvegarde> liste;
 };
 
-// A failure under the lock costs the save nothing: without the lock it goes
-// on, and a file it could not compare with its load is read again, by the
-// same load (which repeats what it says of a load that stopped early).
+const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
+
+// A lock that cannot be had costs the save nothing but a line: it goes on
+// unlocked, and says so once.
+void verifier_sans_verrou(const Resultat &normal, const Resultat &r)
+{
+    EXPECT_EQ(normal.statut, r.statut);
+    EXPECT_EQ(normal.sortie, r.sortie);
+    std::string erreur = r.erreur;
+    const size_t p = erreur.find(SANS_VERROU);
+    ASSERT_NE(std::string::npos, p) << r.erreur;
+    erreur.erase(p, strlen(SANS_VERROU));
+    EXPECT_EQ(normal.erreur, erreur);
+}
+
 void verifier_sans_effet(const Resultat &normal, const Resultat &r)
 {
     EXPECT_EQ(normal.statut, r.statut);
     EXPECT_EQ(normal.sortie, r.sortie);
-    const std::string arret = "Attention : lecture de donnee/client.txt";
-    size_t p = normal.erreur.find(arret);
-    if (r.erreur != normal.erreur && p != std::string::npos)
-        EXPECT_EQ(normal.erreur + normal.erreur.substr(p, normal.erreur.find('\n', p) + 1 - p), r.erreur);
-    else
-        EXPECT_EQ(normal.erreur, r.erreur);
+    EXPECT_EQ(normal.erreur, r.erreur);
+}
+
+// What a failure of call `i` under the lock does: none in the walk to the
+// lock's folder (the save's own walk then does as it does), in the signal
+// mask or in a close; the save goes on unlocked where the lock file could
+// not be had; and the save fails where the file as it stands could not be
+// looked at.
+enum Effet { SANS_EFFET, SANS_LE_VERROU, ECHEC };
+
+Effet effet_sous_verrou(const Sauvegarde &s, size_t i, const Appel &a)
+{
+    if (i < s.nom_verrou || a.nom == "rt_sigprocmask" || a.nom == "close")
+        return SANS_EFFET;
+    return i <= s.flock ? SANS_LE_VERROU : ECHEC;
 }
 
 TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
 {
     for (const Sauvegarde &s : liste) {
-        if (s.fichier == "client.txt") {
-            EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde des clients sans verrou dans la trace";
+        if (s.fichier == "client.txt" || s.fichier == "articles.txt") {
+            EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde de " << s.fichier << " sans verrou dans la trace";
         }
         for (size_t i = premier_appel(s); i <= s.fin && !HasFailure(); i++) {
             const Appel &a = appels[i];
@@ -329,8 +354,12 @@ TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
             const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
             const Inventaire apres = inventaire(d.donnee());
             EXPECT_FALSE(temporaire_laisse(apres));
-            if (i < s.fin_verrou) {
-                verifier_sans_effet(normal, r);
+            const Effet effet = i < s.fin_verrou ? effet_sous_verrou(s, i, a) : ECHEC;
+            if (effet == SANS_EFFET || effet == SANS_LE_VERROU) {
+                if (effet == SANS_EFFET)
+                    verifier_sans_effet(normal, r);
+                else
+                    verifier_sans_verrou(normal, r);
                 EXPECT_EQ(final_, apres);
             } else if (i <= s.renommage) {
                 verifier_echec(s.fichier, err, normal, r);

@@ -234,12 +234,12 @@ const CasChange cas_changes[] = {
     {"illisible", [](const fs::path &f) { ASSERT_EQ(0, chmod(f.c_str(), 0200)) << f; },
      std::string("fopen: Permission denied\n") + FIN_CLIENTS,
      {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, 0200},
-    // A record that cannot be read stops the load: the file is copied whole
-    // to its backup, and the records read are written with the credit.
+    // A record that cannot be read stops the read: writing what was read
+    // would lose the records past it, so nothing is written, and no backup
+    // made.
     {"lecture_arretee", [](const fs::path &f) { ecrire(f, ARRETE); },
-     "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
-     "donnee/client.txt.bak\n",
-     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 11.00 0\n"}, {"client.txt.bak", ARRETE}}, 0644},
+     "Le registre des clients n'a pu être relu en entier : la cagnotte du client 12 n'est pas enregistrée.\n",
+     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", ARRETE}}, 0644},
 };
 
 class ChangeEntreTemps : public EnMemeTemps, public testing::WithParamInterface<CasChange> {};
