@@ -26,9 +26,9 @@ namespace {
 // unit of 101, of 2.50 for each unit of 102.
 const char ARTICLES_SESSIONS[] = "\t 101\t  1.00\t 1.00\t 5.00\n\t 102\t  0.50\t 0.50\t 2.50\n";
 
-Inventaire boutique(const std::string &clients)
+Inventaire boutique(const std::string &clients, const std::string &articles = ARTICLES_SESSIONS)
 {
-    return {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", clients}, {"mdp.txt", MDP}};
+    return {{"articles.txt", articles}, {"client.txt", clients}, {"mdp.txt", MDP}};
 }
 
 // One run: its input up to its first menu, then the rest.
@@ -44,8 +44,35 @@ Role client(int numero, int reference, int quantite, bool suspendu = false)
             "3\n" + std::to_string(reference) + "\n" + std::to_string(quantite) + "\n9\n" + (suspendu ? "" : "0\n")};
 }
 
+// A client who pays `montant` from the kitty with an empty basket.
+Role payeur(int numero, const char *montant)
+{
+    return {"2\n" + std::to_string(numero) + "\n0\n50\n20\n", std::string("9\n1\n") + montant + "\n"};
+}
+
 // The manager's choices, then the quit.
 Role responsable(const std::string &choix) { return {"1\nsecret\n", choix + "12\n"}; }
+
+// The manager's changes of the catalogue: an article added with a weight
+// and a volume of 1; the weight, the volume and the price of one set.
+std::string ajout_article(int reference, const char *prix)
+{
+    return "5\n" + std::to_string(reference) + "\n1\n1\n" + prix + "\n";
+}
+std::string modification_article(int reference, const char *poids, const char *volume, const char *prix)
+{
+    return "7\n" + std::to_string(reference) + "\n" + poids + "\n" + volume + "\n" + prix + "\n";
+}
+std::string suppression_article(int reference) { return "6\n" + std::to_string(reference) + "\n"; }
+
+// `n` clients numbered from `premier`, kitty 1.00, active.
+std::string clients_numerotes(int premier, int n)
+{
+    std::string texte;
+    for (int i = 0; i < n; i++)
+        texte += std::to_string(premier + i) + " 1.00 0\n";
+    return texte;
+}
 
 const char MENU[] = "Vous choisissez: ";
 
@@ -122,11 +149,12 @@ protected:
 
 struct CasEntrelace {
     const char *nom;
-    const char *clients;              // donnee/client.txt before
+    std::string clients;              // donnee/client.txt before
     std::vector<Role> roles;          // runs a, b, c...
     const char *ordre;                // see jouer(); all runs start before any ends
-    const char *clients_apres;        // donnee/client.txt after the last run
+    std::string clients_apres;        // donnee/client.txt after the last run
     std::vector<std::string> erreurs; // standard error of each run, whole
+    std::string articles_apres = ARTICLES_SESSIONS;
 };
 
 void PrintTo(const CasEntrelace &c, std::ostream *os) { *os << c.nom << " " << c.ordre; }
@@ -134,6 +162,18 @@ void PrintTo(const CasEntrelace &c, std::ostream *os) { *os << c.nom << " " << c
 const char DEUX[] = "12 10.00 0\n30 5.00 0\n";
 const char TROIS[] = "12 10.00 0\n20 3.50 1\n30 5.00 0\n";
 const char PLUS_AU_REGISTRE_12[] = "Le client 12 n'est plus au registre : sa cagnotte n'est pas enregistrée.\n";
+const char NEGATIVE_12[] = "Attention : la cagnotte du client 12 est négative (-10.00 euros) : elle a servi dans une "
+                           "autre session en même temps.\n";
+const char ARTICLE_101_SUPPRIME[] = "L'article 101 a été supprimé entre-temps par une autre session : votre "
+                                    "modification n'est pas enregistrée.\n";
+const char CLIENT_12_SUPPRIME[] = "Le client 12 a été supprimé entre-temps par une autre session : votre "
+                                  "modification n'est pas enregistrée.\n";
+const char ARTICLE_103_AJOUTE[] = "L'article 103 a été ajouté entre-temps par une autre session : votre ajout "
+                                  "n'est pas enregistré.\n";
+const char CLIENT_42_AJOUTE[] = "Le client 42 a été ajouté entre-temps par une autre session : votre ajout n'est "
+                                "pas enregistré.\n";
+const char LIGNE_101[] = "\t 101\t  1.00\t 1.00\t 5.00\n";
+const char LIGNE_102[] = "\t 102\t  0.50\t 0.50\t 2.50\n";
 
 std::vector<CasEntrelace> cas_entrelaces()
 {
@@ -183,6 +223,50 @@ std::vector<CasEntrelace> cas_entrelaces()
         // session says that its kitty is lost.
         {"client_supprime", DEUX, {client_12, supprime_12}, "ABba", "30 5.00 0\n", {PLUS_AU_REGISTRE_12, ""}},
         {"client_supprime", DEUX, {client_12, supprime_12}, "BAba", "30 5.00 0\n", {PLUS_AU_REGISTRE_12, ""}},
+        // Two sessions of one client each pay the whole kitty: the second
+        // writes what was spent, and says so.
+        {"cagnotte_payee_deux_fois", DEUX, {payeur(12, "10"), payeur(12, "10")}, "ABab", "12 -10.00 0\n30 5.00 0\n",
+         {"", NEGATIVE_12}},
+        // A client deleted then added again is a new one: a client's save
+        // meanwhile does not bring the old record back.
+        {"client_supprime_puis_rajoute", DEUX, {responsable("10\n12\n0\n8\n12\n"), client_30}, "ABba",
+         "30 6.00 0\n12 0.00 0\n", {"", ""}},
+        {"client_supprime_puis_rajoute", DEUX, {responsable("10\n12\n0\n8\n12\n"), client_30}, "BAba",
+         "30 6.00 0\n12 0.00 0\n", {"", ""}},
+        // The first of two records of a number deleted: the second stays
+        // itself, with its kitty.
+        {"premier_doublon_supprime", "12 10.00 0\n12 20.00 0\n30 5.00 0\n", {supprime_12, client_30}, "ABba",
+         "12 20.00 0\n30 6.00 0\n", {"", ""}},
+        // Two managers: each one's changes of the register stay.
+        {"suspensions_de_deux_responsables", DEUX, {suspend_12, responsable("9\n30\n0\n")}, "ABab",
+         "12 10.00 1\n30 5.00 1\n", {"", ""}},
+        {"client_ajoute_par_deux_responsables", DEUX, {ajoute_42, ajoute_42}, "ABab", "12 10.00 0\n30 5.00 0\n42 0.00 0\n",
+         {"", CLIENT_42_AJOUTE}},
+        {"suspension_d_un_client_supprime", DEUX, {suspend_12, supprime_12}, "ABba", "30 5.00 0\n",
+         {CLIENT_12_SUPPRIME, ""}},
+        {"registre_plein_entre_temps", clients_numerotes(1000, 99), {ajoute_42, responsable("8\n43\n")}, "ABab",
+         clients_numerotes(1000, 99) + "42 0.00 0\n",
+         {"", "Tableau plein : le client 43 n'est pas enregistré.\n"}},
+        // Two managers and the catalogue: adds in the order of the quits,
+        // each field changed kept, the later quit winning for one field.
+        {"articles_ajoutes_par_deux_responsables", DEUX,
+         {responsable(ajout_article(103, "1")), responsable(ajout_article(104, "1"))}, "ABba", DEUX, {"", ""},
+         std::string(ARTICLES_SESSIONS) + "\t 104\t  1.00\t 1.00\t 1.00\n\t 103\t  1.00\t 1.00\t 1.00\n"},
+        {"meme_article_ajoute_deux_fois", DEUX,
+         {responsable(ajout_article(103, "1")), responsable(ajout_article(103, "2"))}, "ABab", DEUX,
+         {"", ARTICLE_103_AJOUTE}, std::string(ARTICLES_SESSIONS) + "\t 103\t  1.00\t 1.00\t 1.00\n"},
+        {"article_modifie_et_supprime", DEUX,
+         {responsable(modification_article(101, "1", "1", "6")), responsable(suppression_article(101))}, "ABba",
+         DEUX, {ARTICLE_101_SUPPRIME, ""}, LIGNE_102},
+        {"champs_differents_d_un_article", DEUX,
+         {responsable(modification_article(101, "1", "1", "6")), responsable(modification_article(101, "3", "1", "5"))},
+         "ABab", DEUX, {"", ""}, std::string("\t 101\t  3.00\t 1.00\t 6.00\n") + LIGNE_102},
+        {"meme_champ_le_dernier_gagne", DEUX,
+         {responsable(modification_article(101, "1", "1", "6")), responsable(modification_article(101, "1", "1", "7"))},
+         "ABba", DEUX, {"", ""}, std::string("\t 101\t  1.00\t 1.00\t 6.00\n") + LIGNE_102},
+        {"article_supprime_et_autre_ajoute", DEUX,
+         {responsable(suppression_article(101)), responsable(ajout_article(103, "1"))}, "ABab", DEUX, {"", ""},
+         std::string(LIGNE_102) + "\t 103\t  1.00\t 1.00\t 1.00\n"},
     };
 }
 
@@ -203,7 +287,7 @@ TEST_P(Entrelacement, ChaqueQuitteGardeCeQueLesAutresOntEnregistre)
         // says alone on them.
         EXPECT_EQ(seule(boutique(c.clients), c.roles[i]).sortie, r[i].sortie);
     }
-    EXPECT_EQ(boutique(c.clients_apres), inventaire(d.donnee()));
+    EXPECT_EQ(boutique(c.clients_apres, c.articles_apres), inventaire(d.donnee()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordres, Entrelacement, testing::ValuesIn(cas_entrelaces()),
