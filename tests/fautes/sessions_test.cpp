@@ -299,42 +299,81 @@ INSTANTIATE_TEST_SUITE_P(Ordres, Entrelacement, testing::ValuesIn(cas_entrelaces
 
 const uid_t USAGER = 65534;
 
-// What happens to client.txt while a client's session waits at its menu: its
-// quit reads the file as it stands, by the rules of a load.
+// What happens to the data files while a session waits at its menu: its
+// quit reads them as they stand, by the rules of a load.
 struct CasChange {
     const char *nom;
-    std::function<void(const fs::path &fichier)> changer;
+    std::function<void(const fs::path &donnee)> changer;
     std::string erreur;       // standard error of the run, whole
     Inventaire apres;         // donnee/ after the quit
     mode_t mode;              // of client.txt after the quit
+    std::string clients = DEUX;
+    Role role = client(12, 101, 2);
+    std::string ligne_absente = ""; // of standard output, against the run alone
 };
 
 void PrintTo(const CasChange &c, std::ostream *os) { *os << c.nom; }
 
 const char ARRETE[] = "12 10.00 0\n30 x 0\n7 1 1\n";
+const char REGISTRE_INCOMPLET_12[] =
+    "Le registre des clients n'a pu être relu en entier : la cagnotte du client 12 n'est pas enregistrée.\n";
 
-const CasChange cas_changes[] = {
-    // Write-only: the file can be replaced but not read. It stays.
-    {"illisible", [](const fs::path &f) { ASSERT_EQ(0, chmod(f.c_str(), 0200)) << f; },
-     std::string("fopen: Permission denied\n") + FIN_CLIENTS,
-     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, 0200},
-    // A record that cannot be read stops the read: writing what was read
-    // would lose the records past it, so nothing is written, and no backup
-    // made.
-    {"lecture_arretee", [](const fs::path &f) { ecrire(f, ARRETE); },
-     "Le registre des clients n'a pu être relu en entier : la cagnotte du client 12 n'est pas enregistrée.\n",
-     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", ARRETE}}, 0644},
-};
+// The client's record past the 100th: the file cannot be read whole.
+std::string cent_un()
+{
+    return clients_numerotes(1000, 100) + "12 10.00 0\n";
+}
+
+std::vector<CasChange> cas_changes()
+{
+    return {
+        // Write-only: the file can be replaced but not read. It stays, and
+        // the failed read is said once.
+        {"illisible", [](const fs::path &d) { ASSERT_EQ(0, chmod((d / "client.txt").c_str(), 0200)); },
+         std::string("fopen: Permission denied\n") + FIN_CLIENTS,
+         {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, 0200},
+        // A record that cannot be read stops the read: writing what was read
+        // would lose the records past it, so nothing is written, and no
+        // backup made.
+        {"lecture_arretee", [](const fs::path &d) { ecrire(d / "client.txt", ARRETE); }, REGISTRE_INCOMPLET_12,
+         {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", ARRETE}}, 0644},
+        {"plus_de_cent_enregistrements", [](const fs::path &d) { ecrire(d / "client.txt", cent_un()); },
+         REGISTRE_INCOMPLET_12, {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", cent_un()}}, 0644},
+        // The kitty of the file plus the change of the session, rounded once:
+        // 0.02 + (131072.0078125 - 0.01) rounds to 131072.03; rounding the
+        // change first gave 131072.02.
+        {"arrondi_unique", [](const fs::path &d) { ecrire(d / "client.txt", "12 0.02 0\n30 5.00 0\n"); }, "",
+         {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 131072.03 0\n30 5.00 0\n"}}, 0644,
+         "12 0.01 0\n30 5.00 0\n", client(12, 101, 262144)},
+        // The manager's catalogue, changed meanwhile into one that cannot be
+        // read whole: its changes are not written there, and its register is.
+        {"catalogue_arrete", [](const fs::path &d) { ecrire(d / "articles.txt", "\t 101\t  x\n"); },
+         std::string("Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n") +
+             FIN_ARTICLES,
+         {{"articles.txt", "\t 101\t  x\n"}, {"client.txt", "12 10.00 0\n30 5.00 0\n42 0.00 0\n"}}, 0644, DEUX,
+         responsable(ajout_article(103, "1") + "8\n42\n"), "Sauvegarde des articles effectuée.\n"},
+    };
+}
 
 class ChangeEntreTemps : public EnMemeTemps, public testing::WithParamInterface<CasChange> {};
+
+// The files of a run's folder before it starts.
+Inventaire fichiers(const CasChange &c)
+{
+    Inventaire inv = {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", c.clients}};
+    if (c.role.debut[0] == '1')
+        inv["mdp.txt"] = MDP;
+    return inv;
+}
 
 TEST_P(ChangeEntreTemps, LuCommeAuChargement)
 {
     const CasChange &c = GetParam();
     Dossier d;
-    d.installer(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}});
+    d.installer(fichiers(c));
     const fs::path fichier = d.donnee() / "client.txt";
-    ASSERT_EQ(0, chmod(fichier.c_str(), 0644));
+    for (const auto &f : fichiers(c))
+        ASSERT_EQ(0, chmod((d.donnee() / f.first).c_str(), 0644));
     // Root reads any file: the run is then another user's, who owns the
     // folder and its files.
     Options o;
@@ -344,29 +383,65 @@ TEST_P(ChangeEntreTemps, LuCommeAuChargement)
         o.programme = programme.c_str();
         o.uid = USAGER;
         o.gid = USAGER;
-        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "articles.txt", fichier})
+        for (const fs::path &p : {d.travail(), d.donnee()})
             ASSERT_EQ(0, chown(p.c_str(), USAGER, USAGER)) << p;
+        for (const auto &f : fichiers(c))
+            ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), USAGER, USAGER)) << f.first;
     }
-    const Role r = client(12, 101, 2);
-    Tenue tenue(d, r, o);
+    Tenue tenue(d, c.role, o);
     ASSERT_TRUE(tenue.prete()) << tenue.deja_ecrit();
-    c.changer(fichier);
+    c.changer(d.donnee());
     if (HasFatalFailure())
         return;
     const Resultat fin = tenue.finir();
     EXPECT_EQ(0, fin.statut);
     EXPECT_EQ(c.erreur, fin.erreur);
-    EXPECT_EQ(seule(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, r).sortie, fin.sortie);
+    Inventaire avant = fichiers(c);
+    std::string sortie = seule(avant, c.role).sortie;
+    if (!c.ligne_absente.empty()) {
+        const size_t p = sortie.find(c.ligne_absente);
+        ASSERT_NE(std::string::npos, p);
+        sortie.erase(p, c.ligne_absente.size());
+    }
+    EXPECT_EQ(sortie, fin.sortie);
     struct stat st = {};
     ASSERT_EQ(0, stat(fichier.c_str(), &st));
     EXPECT_EQ(c.mode, st.st_mode & 07777);
     // So that the test reads it when it is not root.
     ASSERT_EQ(0, chmod(fichier.c_str(), (st.st_mode & 07777) | S_IRUSR));
-    EXPECT_EQ(c.apres, inventaire(d.donnee()));
+    Inventaire apres = c.apres;
+    if (avant.count("mdp.txt"))
+        apres["mdp.txt"] = MDP;
+    EXPECT_EQ(apres, inventaire(d.donnee()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fichier, ChangeEntreTemps, testing::ValuesIn(cas_changes),
+INSTANTIATE_TEST_SUITE_P(Fichier, ChangeEntreTemps, testing::ValuesIn(cas_changes()),
                          [](const testing::TestParamInfo<CasChange> &i) { return std::string(i.param.nom); });
+
+// The re-read of the register fails once (EIO): said once, as a load says
+// it, and nothing written.
+TEST_F(EnMemeTemps, RelectureEnEchecDiteUneFois)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}});
+    const fs::path fichier = fs::absolute(d.donnee() / "client.txt");
+    // The load reads the file and meets its end: the third read of that path
+    // is the first of the re-read.
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "trace=read", "-e",
+                 "inject=read:error=EIO:when=3", "-P", fichier.string()};
+    const Role r = client(12, 101, 2);
+    Tenue tenue(d, r, o);
+    ASSERT_TRUE(tenue.prete()) << tenue.deja_ecrit();
+    ecrire(fichier, "12 10.00 0\n30 6.00 0\n");
+    const Resultat fin = tenue.finir();
+    EXPECT_EQ(0, fin.statut);
+    EXPECT_EQ(std::string("fopen: Input/output error\n") + FIN_CLIENTS, fin.erreur);
+    EXPECT_EQ(seule(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, r).sortie, fin.sortie);
+    EXPECT_EQ((Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 10.00 0\n30 6.00 0\n"}}),
+              inventaire(d.donnee()));
+}
 
 // ------------------------------------------------------- many rounds
 
