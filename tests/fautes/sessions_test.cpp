@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,12 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +102,14 @@ public:
     // Gives the rest of the role's input and waits for the end; the output
     // is the whole of it, menu included.
     Resultat finir() { return ExecutionEnAttente::finir(suite); }
+    // Gives the rest of the role's input and reads standard error until it
+    // holds `texte`; finir() then waits for the end.
+    bool donner_et_guetter_erreur(const std::string &texte)
+    {
+        const bool vu = ExecutionEnAttente::donner_et_guetter_erreur(suite, texte);
+        suite.clear();
+        return vu;
+    }
 
 private:
     std::string suite;
@@ -573,6 +587,365 @@ TEST_F(EnMemeTemps, ClientsRelachesEnsemble)
         }
         ASSERT_EQ(boutique(registre(centimes)), inventaire(d.donnee()));
     }
+}
+
+} // namespace
+
+// ------------------------------------------------------------- the lock
+
+namespace {
+
+const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
+const char EN_ATTENTE[] = "En attente d'une autre session qui enregistre dans donnee/ : l'enregistrement se fera "
+                          "dès qu'elle aura fini.\n";
+
+struct stat etat_de(const fs::path &p)
+{
+    struct stat st = {};
+    EXPECT_EQ(0, lstat(p.c_str(), &st)) << p;
+    return st;
+}
+
+// An access ACL (or the default one of a folder) that gives the user 65534
+// read and write: the bytes the kernel keeps for it.
+bool poser_acl(const fs::path &p, const char *nom)
+{
+    struct Entree {
+        uint16_t etiquette, droits;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entree entrees[5] = {{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, 65534}, {0x04, 0, 0xFFFFFFFFu},
+                             {0x10, 6, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}};
+    } acl;
+    return setxattr(p.c_str(), nom, &acl, sizeof acl, 0) == 0;
+}
+
+bool porte_acl(const fs::path &p)
+{
+    return lgetxattr(p.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// A client's quit that credits 1.00 to client 12, and what it leaves.
+const Role CLIENT_12 = client(12, 101, 2);
+const char DEUX_APRES[] = "12 11.00 0\n30 5.00 0\n";
+
+// The lock file the first save makes: its bits from its folder's, its
+// owner and group the folder's, no ACL even where the folder would give one.
+struct CasCreation {
+    const char *nom;
+    mode_t dossier;    // bits of donnee/
+    bool autre_usager; // donnee/ and its files belong to 65534 (root only)
+    bool acl_par_defaut;
+    mode_t verrou;     // bits of the lock file made
+};
+
+void PrintTo(const CasCreation &c, std::ostream *os) { *os << c.nom; }
+
+const CasCreation cas_creation[] = {
+    {"dossier_prive", 0755, false, false, 0600},
+    {"dossier_de_groupe", 02775, false, false, 0660},
+    {"dossier_d_un_autre", 02775, true, false, 0660},
+    {"acl_par_defaut", 0755, false, true, 0600},
+};
+
+class CreationDuVerrou : public EnMemeTemps, public testing::WithParamInterface<CasCreation> {};
+
+TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
+{
+    const CasCreation &c = GetParam();
+    if (c.autre_usager && geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour donner donnee/ à un autre";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), c.dossier));
+    if (c.autre_usager) {
+        for (const auto &f : boutique(DEUX))
+            ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), USAGER, USAGER));
+        ASSERT_EQ(0, chown(d.donnee().c_str(), USAGER, USAGER));
+    }
+    if (c.acl_par_defaut && !poser_acl(d.donnee(), "system.posix_acl_default"))
+        GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    const fs::path verrou = d.donnee() / ".verrou";
+    const struct stat st = etat_de(verrou);
+    const struct stat dossier = etat_de(d.donnee());
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0, st.st_size);
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ(c.verrou, st.st_mode & 07777);
+    EXPECT_EQ(dossier.st_uid, st.st_uid);
+    EXPECT_EQ(dossier.st_gid, st.st_gid);
+    EXPECT_FALSE(porte_acl(verrou));
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dossiers, CreationDuVerrou, testing::ValuesIn(cas_creation),
+                         [](const testing::TestParamInfo<CasCreation> &i) { return std::string(i.param.nom); });
+
+// A lock file that another save made, whose bits its owner changed since
+// (nothing for others still): used as it is, never set again.
+TEST_F(EnMemeTemps, VerrouExistantGardeSesBits)
+{
+    Dossier d;
+    d.installer(boutique(DEUX));
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0640));
+    const struct stat avant = etat_de(verrou);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(0640u, apres.st_mode & 07777);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+}
+
+// Something at the lock's name that is not a lock only those who may write
+// could open: nothing is created, opened for writing or changed through it,
+// and the saves go on unlocked, saying so once.
+struct CasPlante {
+    const char *nom;
+    std::function<bool(const fs::path &travail)> planter; // false: cannot be made here
+    Role role;
+    std::string clients_apres;
+};
+
+void PrintTo(const CasPlante &c, std::ostream *os) { *os << c.nom; }
+
+bool fichier_vide(const fs::path &p, mode_t bits)
+{
+    ecrire(p, "");
+    return chmod(p.c_str(), bits) == 0;
+}
+
+std::vector<CasPlante> cas_plantes()
+{
+    const Role ajoute_42 = responsable("8\n42\n");
+    const std::string avec_42 = "12 10.00 0\n30 5.00 0\n42 0.00 0\n";
+    return {
+        {"lien_vers_un_fichier",
+         [](const fs::path &t) {
+             fichier_vide(t / "cible", 0600);
+             fs::create_symlink("../cible", t / "donnee/.verrou");
+             return true;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"lien_pendant",
+         [](const fs::path &t) {
+             fs::create_symlink("../absent", t / "donnee/.verrou");
+             return true;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"dossier", [](const fs::path &t) { return mkdir((t / "donnee/.verrou").c_str(), 0700) == 0; }, CLIENT_12,
+         DEUX_APRES},
+        {"fifo", [](const fs::path &t) { return mkfifo((t / "donnee/.verrou").c_str(), 0600) == 0; }, CLIENT_12,
+         DEUX_APRES},
+        {"deux_noms",
+         [](const fs::path &t) {
+             fichier_vide(t / "autre_nom", 0600);
+             return link((t / "autre_nom").c_str(), (t / "donnee/.verrou").c_str()) == 0;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"lisible_par_tous", [](const fs::path &t) { return fichier_vide(t / "donnee/.verrou", 0644); }, CLIENT_12,
+         DEUX_APRES},
+        {"ecrivable_par_tous", [](const fs::path &t) { return fichier_vide(t / "donnee/.verrou", 0602); },
+         ajoute_42, avec_42},
+        {"non_vide",
+         [](const fs::path &t) {
+             ecrire(t / "donnee/.verrou", "x");
+             return chmod((t / "donnee/.verrou").c_str(), 0600) == 0;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"avec_acl",
+         [](const fs::path &t) {
+             return fichier_vide(t / "donnee/.verrou", 0600) && poser_acl(t / "donnee/.verrou", "system.posix_acl_access");
+         },
+         ajoute_42, avec_42},
+    };
+}
+
+class VerrouPlante : public EnMemeTemps, public testing::WithParamInterface<CasPlante> {};
+
+TEST_P(VerrouPlante, JamaisChangeEtDitUneFois)
+{
+    const CasPlante &c = GetParam();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    if (!c.planter(d.travail()))
+        GTEST_SKIP() << "ne peut être fait ici : " << strerror(errno);
+    const fs::path verrou = d.donnee() / ".verrou";
+    const struct stat avant = etat_de(verrou);
+    Inventaire attendu = inventaire(d.travail());
+    attendu["donnee/client.txt"] = c.clients_apres;
+    const Resultat r = d.executer(c.role.debut + c.role.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(SANS_VERROU, r.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), c.role).sortie, r.sortie);
+    EXPECT_EQ(attendu, inventaire(d.travail()));
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(avant.st_mode, apres.st_mode);
+    EXPECT_EQ(avant.st_nlink, apres.st_nlink);
+    EXPECT_EQ(avant.st_size, apres.st_size);
+    EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
+    EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
+    EXPECT_EQ(avant.st_ctim.tv_sec, apres.st_ctim.tv_sec);
+    EXPECT_EQ(avant.st_ctim.tv_nsec, apres.st_ctim.tv_nsec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Noms, VerrouPlante, testing::ValuesIn(cas_plantes()),
+                         [](const testing::TestParamInfo<CasPlante> &i) { return std::string(i.param.nom); });
+
+// Another user, who may read donnee/ and its files but not write them,
+// holds every lock that he can take there; the lock file is not one of
+// them, and a save does not wait for him.
+TEST_F(EnMemeTemps, UnEtrangerNeRetardeRien)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer un autre usager";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.chemin().c_str(), 0711));
+    ASSERT_EQ(0, chmod(d.travail().c_str(), 0755));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), 02775));
+    // The lock file, made by a first save.
+    const Resultat premiere = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    ASSERT_EQ("", premiere.erreur);
+    int pret[2], fin[2];
+    ASSERT_EQ(0, pipe(pret));
+    ASSERT_EQ(0, pipe(fin));
+    const pid_t etranger = fork();
+    ASSERT_GE(etranger, 0);
+    if (etranger == 0) {
+        close(pret[0]);
+        close(fin[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(USAGER) != 0 || setuid(USAGER) != 0)
+            _exit(10);
+        if (open((d.donnee() / ".verrou").c_str(), O_RDONLY | O_NONBLOCK) >= 0 || errno != EACCES)
+            _exit(11);
+        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "client.txt", d.donnee() / "articles.txt"}) {
+            int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+                _exit(12);
+        }
+        char c = 1;
+        if (write(pret[1], &c, 1) != 1)
+            _exit(13);
+        (void)!read(fin[0], &c, 1);
+        _exit(0);
+    }
+    close(pret[1]);
+    close(fin[0]);
+    char c;
+    const bool tient = read(pret[0], &c, 1) == 1;
+    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite) : Resultat();
+    close(fin[1]);
+    close(pret[0]);
+    int statut = 0;
+    ASSERT_EQ(etranger, waitpid(etranger, &statut, 0));
+    ASSERT_TRUE(WIFEXITED(statut));
+    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : verrou ouvert, 12 : verrou d'un fichier, 13 : tube";
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(boutique("12 12.00 0\n30 5.00 0\n"), inventaire(d.donnee()));
+}
+
+// The process a run under strace traces.
+pid_t trace_par(pid_t strace)
+{
+    const std::string enfants = lire("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
+    return static_cast<pid_t>(atol(enfants.c_str()));
+}
+
+// Waits until `condition` holds or the run watched has ended: without a
+// bound of time of its own, as a run is killed after its longest time.
+void attendre_que(const std::function<bool()> &condition, const std::atomic<bool> &fini)
+{
+    while (!fini && !condition()) {
+        struct timespec pause = {0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool verrou_tenu(const fs::path &verrou)
+{
+    int fd = open(verrou.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool tenu = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return tenu;
+}
+
+// A client's run stopped inside its save (after its temporary is synced,
+// before its rename) holds the lock: another client's quit waits, says so,
+// and saves once the first one is resumed and done. Both credits stay.
+TEST_F(EnMemeTemps, ArreteeDansSaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options arretee;
+    arretee.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=STOP:when=1"};
+    const Role client_30 = client(30, 102, 4); // credits 1.00
+    Tenue a(d, CLIENT_12, arretee);
+    Tenue b(d, client_30, Options());
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    ASSERT_TRUE(b.prete()) << b.deja_ecrit();
+    Resultat ra;
+    std::atomic<bool> fini(false);
+    std::thread fil([&] {
+        ra = a.finir();
+        fini = true;
+    });
+    attendre_que([&] { return verrou_tenu(d.donnee() / ".verrou"); }, fini);
+    const bool attend = b.donner_et_guetter_erreur(EN_ATTENTE);
+    EXPECT_EQ("12 10.00 0\n30 5.00 0\n", lire(d.donnee() / "client.txt"));
+    kill(trace_par(a.processus()), SIGCONT);
+    fil.join();
+    const Resultat rb = b.finir();
+    EXPECT_TRUE(attend);
+    EXPECT_EQ(0, ra.statut);
+    EXPECT_EQ("", ra.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, ra.sortie);
+    EXPECT_EQ(0, rb.statut);
+    EXPECT_EQ(EN_ATTENTE, rb.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), client_30).sortie, rb.sortie);
+    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+}
+
+// Ctrl-Z in the middle of a save stops the run only once the save is done
+// and the lock let go.
+TEST_F(EnMemeTemps, ArretRetenuPendantLaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=TSTP:when=1"};
+    Tenue a(d, CLIENT_12, o);
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = a.finir();
+        fini = true;
+    });
+    // Held where it was stopped, it would never get there.
+    const pid_t tracee = trace_par(a.processus());
+    attendre_que([&] { return lire(d.donnee() / "client.txt") == DEUX_APRES && !verrou_tenu(d.donnee() / ".verrou"); },
+                 fini);
+    // It may not have stopped yet: SIGCONT is sent until it ends.
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
 }
 
 } // namespace
