@@ -949,3 +949,322 @@ TEST_F(EnMemeTemps, ArretRetenuPendantLaSauvegarde)
 }
 
 } // namespace
+
+// ------------------------------------------- clients and managers, drawn
+
+namespace {
+
+// The rule, written here on its own: what each quit must leave, whatever
+// the program does. A record holds its key and up to three fields, in
+// cents (a client: kitty, suspension flag; an article: weight, volume,
+// price).
+struct Fiche {
+    int cle;
+    long champ[3];
+};
+using Table = std::vector<Fiche>;
+
+// A session's view of one table: as loaded, and as it holds it now with
+// the index in `charge` each record came from (-1: added).
+struct Vue {
+    Table charge, mien;
+    std::vector<int> origine;
+    int nb_champs;
+};
+
+Vue vue_chargee(const Table &t, int nb_champs)
+{
+    Vue v{t, t, {}, nb_champs};
+    for (size_t i = 0; i < t.size(); i++)
+        v.origine.push_back(static_cast<int>(i));
+    return v;
+}
+
+int premier_de(const Table &t, int cle)
+{
+    for (size_t i = 0; i < t.size(); i++)
+        if (t[i].cle == cle)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The k-th record of `cle` in `t`, or -1.
+int kieme_de(const Table &t, int cle, int k)
+{
+    for (size_t i = 0; i < t.size(); i++)
+        if (t[i].cle == cle && k-- == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int rang_dans(const Table &t, size_t i)
+{
+    int r = 0;
+    for (size_t j = 0; j < i; j++)
+        r += t[j].cle == t[i].cle;
+    return r;
+}
+
+// Deletions, then changes, then adds; the lines the quit must write.
+std::string appliquer_regle(const Vue &v, Table *fichier, const std::string &sujet, const std::string &objet)
+{
+    std::string lignes;
+    std::vector<int> place(v.charge.size());
+    std::vector<bool> garde_par_moi(v.charge.size(), false), garde(fichier->size(), true);
+    for (size_t i = 0; i < v.charge.size(); i++)
+        place[i] = kieme_de(*fichier, v.charge[i].cle, rang_dans(v.charge, i));
+    for (int o : v.origine)
+        if (o >= 0)
+            garde_par_moi[static_cast<size_t>(o)] = true;
+    for (size_t i = 0; i < v.charge.size(); i++)
+        if (!garde_par_moi[i] && place[i] >= 0)
+            garde[static_cast<size_t>(place[i])] = false;
+    for (size_t j = 0; j < v.mien.size(); j++) {
+        const int o = v.origine[j];
+        if (o < 0)
+            continue;
+        const Fiche &c = v.charge[static_cast<size_t>(o)];
+        const Fiche &m = v.mien[j];
+        if (place[static_cast<size_t>(o)] < 0) {
+            bool change = false;
+            for (int k = 0; k < v.nb_champs; k++)
+                change = change || c.champ[k] != m.champ[k];
+            if (change)
+                lignes += sujet + " " + std::to_string(m.cle) +
+                          " a été supprimé entre-temps par une autre session : votre modification n'est pas "
+                          "enregistrée.\n";
+            continue;
+        }
+        Fiche &f = (*fichier)[static_cast<size_t>(place[static_cast<size_t>(o)])];
+        for (int k = 0; k < v.nb_champs; k++)
+            if (m.champ[k] != c.champ[k])
+                f.champ[k] = m.champ[k];
+    }
+    Table reste;
+    for (size_t i = 0; i < fichier->size(); i++)
+        if (garde[i])
+            reste.push_back((*fichier)[i]);
+    *fichier = reste;
+    for (size_t j = 0; j < v.mien.size(); j++) {
+        if (v.origine[j] >= 0)
+            continue;
+        if (premier_de(*fichier, v.mien[j].cle) != -1)
+            lignes += sujet + " " + std::to_string(v.mien[j].cle) +
+                      " a été ajouté entre-temps par une autre session : votre ajout n'est pas enregistré.\n";
+        else if (fichier->size() >= 100)
+            lignes += "Tableau plein : " + objet + " " + std::to_string(v.mien[j].cle) + " n'est pas enregistré.\n";
+        else
+            fichier->push_back(v.mien[j]);
+    }
+    return lignes;
+}
+
+std::string montant(long centimes)
+{
+    char texte[32];
+    const long a = centimes < 0 ? -centimes : centimes;
+    snprintf(texte, sizeof texte, "%s%ld.%02ld", centimes < 0 ? "-" : "", a / 100, a % 100);
+    return texte;
+}
+
+std::string texte_clients(const Table &t)
+{
+    std::string s;
+    for (const Fiche &f : t)
+        s += std::to_string(f.cle) + " " + montant(f.champ[0]) + " " + std::to_string(f.champ[1]) + "\n";
+    return s;
+}
+
+std::string texte_articles(const Table &t)
+{
+    std::string s;
+    for (const Fiche &f : t)
+        s += "\t " + std::to_string(f.cle) + "\t  " + montant(f.champ[0]) + "\t " + montant(f.champ[1]) + "\t " +
+             montant(f.champ[2]) + "\n";
+    return s;
+}
+
+// The shop's files as the rule keeps them.
+struct Etat {
+    Table articles, clients;
+};
+
+// One drawn session: its input, and what its quit does to the files.
+struct Seance {
+    Role role;
+    std::string erreur_avant; // the refusals of its screens, before the quit
+    bool responsable;
+    Vue articles, clients;           // a manager's views
+    int numero = 0;                  // a client's number
+    long chargee = 0, finale = 0;    // a client's kitty, in cents
+};
+
+const int NUMEROS[] = {12, 20, 30, 44, 50};
+const int REFERENCES[] = {103, 104, 105};
+
+template <typename T, size_t N> T tirer(const T (&valeurs)[N], std::mt19937 &tirage) { return valeurs[tirage() % N]; }
+
+// A client of the register at the start, with a basket of one line and,
+// now and then, a part of the kitty paid.
+Seance seance_client(const Etat &e, std::mt19937 &tirage)
+{
+    Seance s{};
+    const Fiche &f = e.clients[tirage() % e.clients.size()];
+    s.numero = f.cle;
+    const Fiche &sienne = e.clients[static_cast<size_t>(premier_de(e.clients, f.cle))];
+    s.chargee = sienne.champ[0];
+    const bool a_101 = tirage() % 2 == 0;
+    const int quantite = 1 + static_cast<int>(tirage() % 4);
+    s.finale = s.chargee + quantite * (a_101 ? 50 : 25);
+    std::string fin = "9\n";
+    if (sienne.champ[1] != 1) {
+        if (s.finale >= 25 && tirage() % 3 == 0) {
+            const long paye = 25 * static_cast<long>(1 + tirage() % static_cast<unsigned>(s.finale / 25));
+            fin += "1\n" + montant(paye) + "\n";
+            s.finale -= paye;
+        } else {
+            fin += "0\n";
+        }
+    }
+    s.role = {"2\n" + std::to_string(s.numero) + "\n0\n50\n20\n",
+              "3\n" + std::string(a_101 ? "101" : "102") + "\n" + std::to_string(quantite) + "\n" + fin};
+    return s;
+}
+
+void retirer(Vue *v, int i)
+{
+    v->mien.erase(v->mien.begin() + i);
+    v->origine.erase(v->origine.begin() + i);
+}
+
+void ajouter(Vue *v, const Fiche &f)
+{
+    v->mien.push_back(f);
+    v->origine.push_back(-1);
+}
+
+// A manager's one to three changes, each as its screen takes it.
+Seance seance_responsable(const Etat &e, std::mt19937 &tirage)
+{
+    Seance s{};
+    s.responsable = true;
+    s.articles = vue_chargee(e.articles, 3);
+    s.clients = vue_chargee(e.clients, 2);
+    std::string choix;
+    for (int n = 1 + static_cast<int>(tirage() % 3); n > 0; n--) {
+        const int numero = tirer(NUMEROS, tirage), reference = tirer(REFERENCES, tirage);
+        const std::string num = std::to_string(numero), ref = std::to_string(reference);
+        const int c = premier_de(s.clients.mien, numero), a = premier_de(s.articles.mien, reference);
+        switch (tirage() % 6) {
+        case 0: // add a client
+            choix += "8\n" + num + "\n";
+            if (c != -1)
+                s.erreur_avant += "\t /!/ Client déjà existant. /!/\n";
+            else
+                ajouter(&s.clients, {numero, {0, 0, 0}});
+            break;
+        case 1: // delete a client
+            choix += "10\n" + num + "\n" + (c != -1 ? "0\n" : "");
+            if (c != -1)
+                retirer(&s.clients, c);
+            break;
+        case 2: // suspend or reactivate a client
+            choix += "9\n" + num + "\n" + (c != -1 ? "0\n" : "");
+            if (c != -1)
+                s.clients.mien[static_cast<size_t>(c)].champ[1] ^= 1;
+            break;
+        case 3: { // add an article
+            const long prix = 100 * static_cast<long>(1 + tirage() % 3);
+            choix += "5\n" + ref + "\n";
+            if (a != -1) {
+                s.erreur_avant += "\t /!/ Article déjà existant. /!/ \n";
+            } else {
+                choix += "1\n1\n" + montant(prix) + "\n";
+                ajouter(&s.articles, {reference, {100, 100, prix}});
+            }
+            break;
+        }
+        case 4: // delete an article
+            choix += "6\n" + ref + "\n";
+            if (a == -1)
+                s.erreur_avant += "\t Article non trouvé.\n";
+            else
+                retirer(&s.articles, a);
+            break;
+        default: { // change an article, some of its fields kept
+            long valeurs[3];
+            for (long &v : valeurs)
+                v = 100 * static_cast<long>(1 + tirage() % 2);
+            choix += "7\n" + ref + "\n" + montant(valeurs[0]) + "\n" + montant(valeurs[1]) + "\n" + montant(valeurs[2]) +
+                     "\n";
+            if (a == -1)
+                s.erreur_avant += "\t Article non trouvé.\n";
+            else
+                for (int k = 0; k < 3; k++)
+                    s.articles.mien[static_cast<size_t>(a)].champ[k] = valeurs[k];
+            break;
+        }
+        }
+    }
+    s.role = responsable(choix);
+    return s;
+}
+
+// The quit of `s` on the files as they stand: the lines it must write.
+std::string quitter(const Seance &s, Etat *e)
+{
+    if (s.responsable)
+        return s.erreur_avant + appliquer_regle(s.articles, &e->articles, "L'article", "l'article") +
+               appliquer_regle(s.clients, &e->clients, "Le client", "le client");
+    const int j = premier_de(e->clients, s.numero);
+    if (j == -1)
+        return "Le client " + std::to_string(s.numero) + " n'est plus au registre : sa cagnotte n'est pas "
+                                                         "enregistrée.\n";
+    long &cagnotte = e->clients[static_cast<size_t>(j)].champ[0];
+    cagnotte += s.finale - s.chargee;
+    if (cagnotte < 0 && s.finale >= 0)
+        return "Attention : la cagnotte du client " + std::to_string(s.numero) + " est négative (" + montant(cagnotte) +
+               " euros) : elle a servi dans une autre session en même temps.\n";
+    return "";
+}
+
+// Rounds of three to six sessions of clients and managers over one folder,
+// started and quit in a drawn order, each quit resumed alone: after each
+// quit, its error output and both files are what the rule gives.
+TEST_F(EnMemeTemps, ClientsEtResponsablesDansUnOrdreTire)
+{
+    const unsigned graine = graine_des_tirages();
+    SCOPED_TRACE("graine " + std::to_string(graine));
+    std::mt19937 tirage(graine);
+    Etat e;
+    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
+    // A number twice, as a hand-written file may hold it.
+    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    Dossier d;
+    d.installer(boutique(texte_clients(e.clients), texte_articles(e.articles)));
+    for (int tour = 0; tour < 12; tour++) {
+        const std::string ordre = ordre_tire(3 + tirage() % 4, tirage);
+        SCOPED_TRACE("tour " + std::to_string(tour) + ", ordre " + ordre);
+        std::vector<Seance> seances(ordre.size() / 2);
+        std::vector<std::unique_ptr<Tenue>> tenues(seances.size());
+        for (char etape : ordre) {
+            const size_t i = static_cast<size_t>(std::tolower(static_cast<unsigned char>(etape)) - 'a');
+            SCOPED_TRACE(std::string("étape ") + etape);
+            if (std::isupper(static_cast<unsigned char>(etape))) {
+                const bool responsable = e.clients.empty() || tirage() % 2 == 0;
+                seances[i] = responsable ? seance_responsable(e, tirage) : seance_client(e, tirage);
+                tenues[i] = std::make_unique<Tenue>(d, seances[i].role, Options());
+                ASSERT_TRUE(tenues[i]->prete()) << tenues[i]->deja_ecrit();
+            } else {
+                const Resultat r = tenues[i]->finir();
+                const std::string attendue = quitter(seances[i], &e);
+                EXPECT_EQ(0, r.statut);
+                EXPECT_EQ(attendue, r.erreur) << seances[i].role.debut << seances[i].role.suite;
+                ASSERT_EQ(boutique(texte_clients(e.clients), texte_articles(e.articles)), inventaire(d.donnee()))
+                    << seances[i].role.debut << seances[i].role.suite;
+            }
+        }
+    }
+}
+
+} // namespace
