@@ -906,7 +906,8 @@ TEST_F(EnMemeTemps, ArreteeDansSaSauvegarde)
     attendre_que([&] { return verrou_tenu(d.donnee() / ".verrou"); }, fini);
     const bool attend = b.donner_et_guetter_erreur(EN_ATTENTE);
     EXPECT_EQ("12 10.00 0\n30 5.00 0\n", lire(d.donnee() / "client.txt"));
-    kill(trace_par(a.processus()), SIGCONT);
+    const pid_t tracee = trace_par(a.processus());
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
     fil.join();
     const Resultat rb = b.finir();
     EXPECT_TRUE(attend);

@@ -89,11 +89,15 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
 static Relecture relire_registre(int fd, int tNumClient[], float tCagnotte[], int tSus[], int *n)
 {
     FichierDonnees f;
-    relire_donnees(&f, CHEMIN_CLIENTS, fd);
-    bool plein;
-    *n = lire_clients(&f, tNumClient, tCagnotte, tSus, CAPACITE, &plein);
-    if (f.lecteur.erreur != 0) {
+    bool plein = false;
+    *n = 0;
+    bool lisible = relire_donnees(&f, CHEMIN_CLIENTS, fd);
+    if (lisible) {
+        *n = lire_clients(&f, tNumClient, tCagnotte, tSus, CAPACITE, &plein);
+        lisible = f.lecteur.erreur == 0;
         errno = f.lecteur.erreur;
+    }
+    if (!lisible) {
         signaler_fopen(CHEMIN_CLIENTS, -1);
         return RELECTURE_ECHOUEE;
     }

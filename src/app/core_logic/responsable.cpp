@@ -123,10 +123,14 @@ static int enregistrer_catalogue(const int tRef[], const float tPoids[], const f
     int tRefFichier[CAPACITE];
     float tPoidsFichier[CAPACITE], tVolFichier[CAPACITE], tPrixFichier[CAPACITE];
     FichierDonnees f;
-    relire_donnees(&f, CHEMIN_ARTICLES, fd);
-    bool plein;
-    int n = lire_articles(&f, tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, CAPACITE, &plein);
-    if (f.lecteur.erreur != 0) {
+    bool plein = false;
+    int n = 0;
+    bool lisible = relire_donnees(&f, CHEMIN_ARTICLES, fd);
+    if (lisible) {
+        n = lire_articles(&f, tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, CAPACITE, &plein);
+        lisible = f.lecteur.erreur == 0;
+    }
+    if (!lisible) {
         erreur(PROBLEME_OUVERTURE);
         return -1;
     }

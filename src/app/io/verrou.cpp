@@ -286,18 +286,19 @@ int regarder(const char *chemin, int *fd, bool *inchange)
     return 0;
 }
 
-void relire_donnees(FichierDonnees *f, const char *chemin, int fd)
+bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
 {
     f->chemin = chemin;
     f->fd = fd;
     f->etat = CHARGEMENT_EN_COURS;
-    if (fd < 0) {
-        lecteur_sur_memoire(&f->lecteur, "", 0);
-        return;
-    }
+    lecteur_sur_memoire(&f->lecteur, "", 0);
+    if (fd < 0)
+        return true;
     // The byte-order mark that the load skips.
     char debut[3];
-    const bool marque = pread(fd, debut, sizeof debut, 0) == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0;
-    lseek(fd, marque ? 3 : 0, SEEK_SET);
+    const ssize_t n = pread(fd, debut, sizeof debut, 0);
+    if (n < 0 || lseek(fd, n == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0, SEEK_SET) < 0)
+        return false;
     lecteur_sur_fd(&f->lecteur, fd, nullptr);
+    return true;
 }

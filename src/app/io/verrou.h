@@ -31,8 +31,9 @@ void noter_chargement(const char *chemin, int fd);
 // ouvrir_ordinaire gives it, errno telling why for -1.
 int regarder(const char *chemin, int *fd, bool *inchange);
 // Readies `f` to read the records of the open file `fd` again from its
-// start, as the load reads them; a read error is left in f->lecteur.erreur.
-void relire_donnees(FichierDonnees *f, const char *chemin, int fd);
+// start, as the load reads them: false, errno telling why, when the file
+// cannot be read; a later read error is left in f->lecteur.erreur.
+bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
 // What a save's read of the file as it stands gave.
 enum Relecture { RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
 
