@@ -82,12 +82,26 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
     return n;
 }
 
-// The register read again from the file as it stands, open at `fd`.
-// RELU_EN_PARTIE where the read stops before the end (a record it cannot
-// read, or more than the table holds): writing it would lose what follows.
-// A read that fails is said as the load says it.
-static Relecture relire_registre(int fd, int tNumClient[], float tCagnotte[], int tSus[], int *n)
+// Under the lock, the look at the register as it stands: INCHANGE where it
+// holds the bytes its load read, or where its load was refused (the save
+// then fails with the load's cause); else the file read again into the
+// arrays. RELU_EN_PARTIE where the read stops before the end (a record it
+// cannot read, or more than the table holds): writing it would lose what
+// follows. A look or a read that fails is said as a load says it.
+static Relecture relire_registre(int tNumClient[], float tCagnotte[], int tSus[], int *n)
 {
+    if (sauvegardes_refusees(CHEMIN_CLIENTS))
+        return INCHANGE;
+    int fd;
+    bool inchange;
+    int r = regarder(CHEMIN_CLIENTS, &fd, &inchange);
+    if (r != 0) {
+        signaler_fopen(CHEMIN_CLIENTS, r);
+        return RELECTURE_ECHOUEE;
+    }
+    Descripteur tel_quel(fd);
+    if (inchange)
+        return INCHANGE;
     FichierDonnees f;
     bool plein = false;
     *n = 0;
@@ -119,26 +133,15 @@ static int ecrire_registre(const int tNumClient[], const float tCagnotte[], cons
 }
 
 // Under the lock: the register as this run holds it where the file is as
-// its load read it (or where its load was refused: the save then fails
-// with the load's cause); else the file read again with this session's
-// changes on it.
+// its load read it; else the file read again with this session's changes
+// on it.
 static int enregistrer_registre(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
 {
-    if (sauvegardes_refusees(CHEMIN_CLIENTS))
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
-    int fd;
-    bool inchange;
-    int r = regarder(CHEMIN_CLIENTS, &fd, &inchange);
-    if (r != 0) {
-        signaler_fopen(CHEMIN_CLIENTS, r);
-        return -1;
-    }
-    Descripteur tel_quel(fd);
-    if (inchange)
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
     int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
     float tCagnotteFichier[CAPACITE];
-    Relecture relu = relire_registre(fd, tNumFichier, tCagnotteFichier, tSusFichier, &n);
+    Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
+    if (relu == INCHANGE)
+        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
     if (relu == RELU_EN_PARTIE)
         erreur("Le registre des clients n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n");
     if (relu != RELU)
@@ -172,21 +175,11 @@ static bool ecrite_negative(float cagnotte)
 static int enregistrer_sa_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[],
                                    const float tCagnotte[], const int tSus[], int tLogClient)
 {
-    if (sauvegardes_refusees(CHEMIN_CLIENTS))
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
-    int fd;
-    bool inchange;
-    int r = regarder(CHEMIN_CLIENTS, &fd, &inchange);
-    if (r != 0) {
-        signaler_fopen(CHEMIN_CLIENTS, r);
-        return -1;
-    }
-    Descripteur tel_quel(fd);
-    if (inchange)
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
     int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
     float tCagnotteFichier[CAPACITE];
-    Relecture relu = relire_registre(fd, tNumFichier, tCagnotteFichier, tSusFichier, &n);
+    Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
+    if (relu == INCHANGE)
+        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
     if (relu == RELECTURE_ECHOUEE)
         return -1;
     if (relu == RELU_EN_PARTIE) {

@@ -103,41 +103,51 @@ static int ecrire_catalogue(const int tRef[], const float tPoids[], const float 
     return 0;
 }
 
-// Under the lock: the catalogue as this run holds it where the file is as
-// its load read it (or where its load was refused: the save then fails);
-// else the file read again with this session's changes on it.
-static int enregistrer_catalogue(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
-                                 int tLogique)
+// Under the lock, the look at the catalogue as it stands, as
+// relire_registre (client.cpp) looks at the register.
+static Relecture relire_catalogue(int tRef[], float tPoids[], float tVol[], float tPrix[], int *n)
 {
     if (sauvegardes_refusees(CHEMIN_ARTICLES))
-        return ecrire_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
+        return INCHANGE;
     int fd;
     bool inchange;
     if (regarder(CHEMIN_ARTICLES, &fd, &inchange) != 0) {
         erreur(PROBLEME_OUVERTURE);
-        return -1;
+        return RELECTURE_ECHOUEE;
     }
     Descripteur tel_quel(fd);
     if (inchange)
-        return ecrire_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
-    int tRefFichier[CAPACITE];
-    float tPoidsFichier[CAPACITE], tVolFichier[CAPACITE], tPrixFichier[CAPACITE];
+        return INCHANGE;
     FichierDonnees f;
     bool plein = false;
-    int n = 0;
+    *n = 0;
     bool lisible = relire_donnees(&f, CHEMIN_ARTICLES, fd);
     if (lisible) {
-        n = lire_articles(&f, tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, CAPACITE, &plein);
+        *n = lire_articles(&f, tRef, tPoids, tVol, tPrix, CAPACITE, &plein);
         lisible = f.lecteur.erreur == 0;
     }
     if (!lisible) {
         erreur(PROBLEME_OUVERTURE);
-        return -1;
+        return RELECTURE_ECHOUEE;
     }
-    if (plein || f.etat != CHARGEMENT_COMPLET) {
+    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
+}
+
+// Under the lock: the catalogue as this run holds it where the file is as
+// its load read it; else the file read again with this session's changes
+// on it.
+static int enregistrer_catalogue(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
+                                 int tLogique)
+{
+    int tRefFichier[CAPACITE], n;
+    float tPoidsFichier[CAPACITE], tVolFichier[CAPACITE], tPrixFichier[CAPACITE];
+    Relecture relu = relire_catalogue(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, &n);
+    if (relu == INCHANGE)
+        return ecrire_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
+    if (relu == RELU_EN_PARTIE)
         erreur("Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n");
+    if (relu != RELU)
         return -1;
-    }
     Enregistrements miens, fichier;
     vers_enregistrements(tRef, tPoids, tVol, tPrix, tLogique, &miens);
     vers_enregistrements(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, n, &fichier);

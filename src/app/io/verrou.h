@@ -34,7 +34,8 @@ int regarder(const char *chemin, int *fd, bool *inchange);
 // start, as the load reads them: false, errno telling why, when the file
 // cannot be read; a later read error is left in f->lecteur.erreur.
 bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
-// What a save's read of the file as it stands gave.
-enum Relecture { RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
+// What a save's look at the file as it stands gave: the bytes its load
+// read, or the file read again, whole or not, or a failure.
+enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
 
 #endif
