@@ -186,7 +186,6 @@ const char ARTICLE_103_AJOUTE[] = "L'article 103 a été ajouté entre-temps par
                                   "n'est pas enregistré.\n";
 const char CLIENT_42_AJOUTE[] = "Le client 42 a été ajouté entre-temps par une autre session : votre ajout n'est "
                                 "pas enregistré.\n";
-const char LIGNE_101[] = "\t 101\t  1.00\t 1.00\t 5.00\n";
 const char LIGNE_102[] = "\t 102\t  0.50\t 0.50\t 2.50\n";
 
 std::vector<CasEntrelace> cas_entrelaces()
