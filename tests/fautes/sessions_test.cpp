@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -81,6 +82,20 @@ std::string clients_numerotes(int premier, int n)
 }
 
 const char MENU[] = "Vous choisissez: ";
+
+const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
+const char EN_ATTENTE[] = "En attente d'une autre session qui enregistre dans donnee/ : l'enregistrement se fera "
+                          "dès qu'elle aura fini.\n";
+
+// Standard error without the line of a save that waited for another: runs
+// released together may meet at the lock, and a slow disk may hold it past
+// a second.
+std::string sans_attente(std::string erreur)
+{
+    for (size_t p; (p = erreur.find(EN_ATTENTE)) != std::string::npos;)
+        erreur.erase(p, strlen(EN_ATTENTE));
+    return erreur;
+}
 
 Lancement dans(const Dossier &d, const Options &o)
 {
@@ -581,7 +596,7 @@ TEST_F(EnMemeTemps, ClientsRelachesEnsemble)
             f.join();
         for (size_t i = 0; i < NB_HABITUES; i++) {
             EXPECT_EQ(0, r[i].statut) << "exécution " << i;
-            EXPECT_EQ("", r[i].erreur) << "exécution " << i;
+            EXPECT_EQ("", sans_attente(r[i].erreur)) << "exécution " << i;
             centimes[i] += 50 * static_cast<long>(i + 1);
         }
         ASSERT_EQ(boutique(registre(centimes)), inventaire(d.donnee()));
@@ -594,9 +609,6 @@ TEST_F(EnMemeTemps, ClientsRelachesEnsemble)
 
 namespace {
 
-const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
-const char EN_ATTENTE[] = "En attente d'une autre session qui enregistre dans donnee/ : l'enregistrement se fera "
-                          "dès qu'elle aura fini.\n";
 
 struct stat etat_de(const fs::path &p)
 {
@@ -1264,6 +1276,62 @@ TEST_F(EnMemeTemps, ClientsEtResponsablesDansUnOrdreTire)
                     << seances[i].role.debut << seances[i].role.suite;
             }
         }
+    }
+}
+
+// Sessions of clients and managers held at their menus, all loaded from
+// the same files, then resumed at the same moment: their quits meet in an
+// order that nobody chooses. What they leave, files and error outputs, is
+// what the rule gives for one order of the quits.
+TEST_F(EnMemeTemps, ClientsEtResponsablesRelachesEnsemble)
+{
+    const unsigned graine = graine_des_tirages();
+    SCOPED_TRACE("graine " + std::to_string(graine));
+    std::mt19937 tirage(graine);
+    Etat e;
+    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
+    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    Dossier d;
+    d.installer(boutique(texte_clients(e.clients), texte_articles(e.articles)));
+    for (int tour = 0; tour < 8; tour++) {
+        SCOPED_TRACE("tour " + std::to_string(tour));
+        std::vector<Seance> seances;
+        std::vector<std::unique_ptr<Tenue>> tenues;
+        for (size_t n = 3 + tirage() % 2; seances.size() < n;) {
+            const bool responsable = e.clients.empty() || tirage() % 2 == 0;
+            seances.push_back(responsable ? seance_responsable(e, tirage) : seance_client(e, tirage));
+            tenues.push_back(std::make_unique<Tenue>(d, seances.back().role, Options()));
+            ASSERT_TRUE(tenues.back()->prete()) << tenues.back()->deja_ecrit();
+        }
+        std::vector<Resultat> r(seances.size());
+        std::vector<std::thread> fils;
+        for (size_t i = 0; i < seances.size(); i++)
+            fils.emplace_back([&, i] { r[i] = tenues[i]->finir(); });
+        for (std::thread &f : fils)
+            f.join();
+        const Inventaire obtenu = inventaire(d.donnee());
+        std::vector<size_t> ordre(seances.size());
+        for (size_t i = 0; i < ordre.size(); i++)
+            ordre[i] = i;
+        bool trouve = false;
+        do {
+            Etat apres = e;
+            std::vector<std::string> erreurs(seances.size());
+            for (size_t k : ordre)
+                erreurs[k] = quitter(seances[k], &apres);
+            bool pareil = boutique(texte_clients(apres.clients), texte_articles(apres.articles)) == obtenu;
+            for (size_t i = 0; i < seances.size(); i++)
+                pareil = pareil && r[i].statut == 0 && sans_attente(r[i].erreur) == erreurs[i];
+            if (pareil) {
+                e = apres;
+                trouve = true;
+            }
+        } while (!trouve && std::next_permutation(ordre.begin(), ordre.end()));
+        std::string vu;
+        for (size_t i = 0; i < seances.size(); i++)
+            vu += seances[i].role.debut + seances[i].role.suite + "-> " + std::to_string(r[i].statut) + " " +
+                  r[i].erreur + "\n";
+        ASSERT_TRUE(trouve) << vu << testing::PrintToString(obtenu);
     }
 }
 
