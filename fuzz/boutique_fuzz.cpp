@@ -225,7 +225,9 @@ void verifier_sans_temporaire()
     if (!d)
         echec("%s", "donnee/ a disparu");
     while (struct dirent *e = readdir(d))
-        if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+        // The lock file of the saves stays.
+        if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 &&
+            strcmp(e->d_name, ".verrou") != 0)
             echec("fichier temporaire laissé : donnee/%s", e->d_name);
     closedir(d);
 }

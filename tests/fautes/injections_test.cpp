@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <set>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
 #include "commun.h"
 
@@ -22,24 +28,21 @@ struct Appel {
 };
 
 // One save as the trace shows it: from the creation of its temporary file to
-// the close of the directory synced after the rename. The save of the client
-// register comes after a look at the file as it stands, under the lock of
-// its folder: from the walk to that folder to the walk of the save itself.
+// the close of the directory synced after the rename. Before it come the
+// lock (the walk to the data file's folder, the open of its lock file and
+// the flock) and the look at the file as it stands (from the walk after the
+// flock to the walk of the save itself).
 struct Sauvegarde {
     std::string fichier; // name in donnee/, e.g. "client.txt"
     size_t debut, renommage, fin;
-    size_t verrou = 0, fin_verrou = 0; // an empty range when there is no lock
+    // The walk before the lock, the first call on the lock file, the flock,
+    // the walk of the save; an empty range when there is no lock.
+    size_t verrou = 0, nom_verrou = 0, flock = 0, fin_verrou = 0;
 };
-
-std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
+std::vector<Appel> lire_trace(std::istream &lignes)
 {
-    const fs::path journal = d.chemin() / "trace";
-    Options o;
-    o.prefixe = {"strace", "-o", journal.string(), "-qq", "-s", "256", "-e", "signal=none"};
-    *r = d.executer(entree, o);
     std::vector<Appel> appels;
     std::map<std::string, int> rangs;
-    std::istringstream lignes(lire(journal));
     std::string ligne;
     while (std::getline(lignes, ligne)) {
         size_t par = ligne.find('(');
@@ -49,6 +52,16 @@ std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
         appels.push_back({nom, ligne, ++rangs[nom]});
     }
     return appels;
+}
+
+std::vector<Appel> tracer(Dossier &d, const std::string &entree, Resultat *r)
+{
+    const fs::path journal = d.chemin() / "trace";
+    Options o;
+    o.prefixe = {"strace", "-o", journal.string(), "-qq", "-s", "256", "-e", "signal=none"};
+    *r = d.executer(entree, o);
+    std::istringstream lignes(lire(journal));
+    return lire_trace(lignes);
 }
 
 // Calls of the memory allocator, not steps of a save. Their number is not
@@ -74,35 +87,36 @@ bool debut_de_marche(const Appel &a)
            a.ligne.find("O_PATH") != std::string::npos;
 }
 
+bool sur_le_verrou(const Appel &a) { return a.ligne.find("\".verrou\"") != std::string::npos; }
+
 // The lock taken between the end of the save before (`depuis`) and this one:
-// a flock of a folder opened by its walk.
+// the flock of the lock file, opened after its folder's walk.
 void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde *s)
 {
     size_t marche = s->debut;
     while (marche > depuis && !debut_de_marche(appels[marche]))
         marche--;
     for (size_t i = depuis; i < marche; i++) {
-        if (appels[i].nom != "flock")
+        if (appels[i].nom != "openat" || !sur_le_verrou(appels[i]))
             continue;
-        const std::string fd = appels[i].ligne.substr(6, appels[i].ligne.find(',') - 6);
-        size_t ouverture = i;
-        while (ouverture > depuis && !(appels[ouverture].nom == "openat" &&
-                                       appels[ouverture].ligne.find("\".\", O_RDONLY") != std::string::npos &&
-                                       std::to_string(descripteur_rendu(appels[ouverture].ligne)) == fd))
-            ouverture--;
-        size_t verrou = ouverture;
+        const std::string fd = std::to_string(descripteur_rendu(appels[i].ligne));
+        size_t f = i;
+        while (f < marche && appels[f].ligne.rfind("flock(" + fd + ",", 0) != 0)
+            f++;
+        size_t verrou = i;
         while (verrou > depuis && !debut_de_marche(appels[verrou]))
             verrou--;
-        if (debut_de_marche(appels[verrou])) {
-            s->verrou = verrou;
-            s->fin_verrou = marche;
-        }
+        size_t nom = verrou;
+        while (!sur_le_verrou(appels[nom]))
+            nom++;
+        if (f < marche && debut_de_marche(appels[verrou]))
+            *s = {s->fichier, s->debut, s->renommage, s->fin, verrou, nom, f, marche};
         return;
     }
 }
 
-// The calls of a save that faults are aimed at: those under its lock, then
-// those from its temporary on; not the checks made in between.
+// The calls of a save that faults are aimed at: those of its lock and its
+// look, then those from its temporary on; not the checks made in between.
 size_t premier_appel(const Sauvegarde &s)
 {
     return s.verrou < s.fin_verrou ? s.verrou : s.debut;
@@ -121,7 +135,8 @@ std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
         // The temporary is created in the folder reached by the walk of the
         // path, by its name in that folder.
         size_t p = l.find(", \".");
-        if (appels[i].nom != "openat" || p == std::string::npos || l.find("O_EXCL") == std::string::npos)
+        if (appels[i].nom != "openat" || p == std::string::npos || l.find("O_EXCL") == std::string::npos ||
+            l.find(".tmp.", p) == std::string::npos)
             continue;
         const std::string temporaire = l.substr(p + 3, l.find('"', p + 3) - p - 3);
         Sauvegarde s = {temporaire.substr(1, temporaire.find(".tmp.") - 1), i, 0, 0};
@@ -299,26 +314,47 @@ protected:
     std::vector<Sauvegarde> liste;
 };
 
-// A failure under the lock costs the save nothing: without the lock it goes
-// on, and a file it could not compare with its load is read again, by the
-// same load (which repeats what it says of a load that stopped early).
+const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
+
+// A lock that cannot be had costs the save nothing but a line: it goes on
+// unlocked, and says so once.
+void verifier_sans_verrou(const Resultat &normal, const Resultat &r)
+{
+    EXPECT_EQ(normal.statut, r.statut);
+    EXPECT_EQ(normal.sortie, r.sortie);
+    std::string erreur = r.erreur;
+    const size_t p = erreur.find(SANS_VERROU);
+    ASSERT_NE(std::string::npos, p) << r.erreur;
+    erreur.erase(p, strlen(SANS_VERROU));
+    EXPECT_EQ(normal.erreur, erreur);
+}
+
 void verifier_sans_effet(const Resultat &normal, const Resultat &r)
 {
     EXPECT_EQ(normal.statut, r.statut);
     EXPECT_EQ(normal.sortie, r.sortie);
-    const std::string arret = "Attention : lecture de donnee/client.txt";
-    size_t p = normal.erreur.find(arret);
-    if (r.erreur != normal.erreur && p != std::string::npos)
-        EXPECT_EQ(normal.erreur + normal.erreur.substr(p, normal.erreur.find('\n', p) + 1 - p), r.erreur);
-    else
-        EXPECT_EQ(normal.erreur, r.erreur);
+    EXPECT_EQ(normal.erreur, r.erreur);
+}
+
+// What a failure of call `i` under the lock does: none in the walk to the
+// lock's folder (the save's own walk then does as it does), in the signal
+// mask or in a close; the save goes on unlocked where the lock file could
+// not be had; and the save fails where the file as it stands could not be
+// looked at.
+enum Effet { SANS_EFFET, SANS_LE_VERROU, ECHEC };
+
+Effet effet_sous_verrou(const Sauvegarde &s, size_t i, const Appel &a)
+{
+    if (i < s.nom_verrou || a.nom == "rt_sigprocmask" || a.nom == "close")
+        return SANS_EFFET;
+    return i <= s.flock ? SANS_LE_VERROU : ECHEC;
 }
 
 TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
 {
     for (const Sauvegarde &s : liste) {
-        if (s.fichier == "client.txt") {
-            EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde des clients sans verrou dans la trace";
+        if (s.fichier == "client.txt" || s.fichier == "articles.txt") {
+            EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde de " << s.fichier << " sans verrou dans la trace";
         }
         for (size_t i = premier_appel(s); i <= s.fin && !HasFailure(); i++) {
             const Appel &a = appels[i];
@@ -329,8 +365,12 @@ TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
             const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
             const Inventaire apres = inventaire(d.donnee());
             EXPECT_FALSE(temporaire_laisse(apres));
-            if (i < s.fin_verrou) {
-                verifier_sans_effet(normal, r);
+            const Effet effet = i < s.fin_verrou ? effet_sous_verrou(s, i, a) : ECHEC;
+            if (effet == SANS_EFFET || effet == SANS_LE_VERROU) {
+                if (effet == SANS_EFFET)
+                    verifier_sans_effet(normal, r);
+                else
+                    verifier_sans_verrou(normal, r);
                 EXPECT_EQ(final_, apres);
             } else if (i <= s.renommage) {
                 verifier_echec(s.fichier, err, normal, r);
@@ -454,6 +494,193 @@ TEST_P(Injection, LimiteDeTailleDeFichier)
 std::string nom_de(const testing::TestParamInfo<Session> &info) { return info.param.nom; }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Injection, testing::ValuesIn(sessions()), nom_de);
+
+// ------------------------------------- files changed before the quit
+
+// A session whose files another session changed while it ran: its quit
+// reads them again and writes its changes onto them. The run is stopped at
+// the flock of its first lock, the files are changed, and it is resumed;
+// then each call of the look, the re-read and the merged save fails in
+// turn, or the run is killed there.
+struct CasRelu {
+    const char *nom;
+    const char *entree;
+    Inventaire change; // the files as the other session left them
+};
+
+void PrintTo(const CasRelu &c, std::ostream *os) { *os << c.nom; }
+
+const char CLIENTS_RELUS[] = "12 10.00 0\n30 5.00 0\n";
+const char ARTICLES_RELUS[] = "\t 101\t  1.00\t 1.00\t 5.00\n";
+
+const CasRelu cas_relus[] = {
+    {"client", "2\n12\n0\n50\n20\n3\n101\n2\n9\n0\n", {{"client.txt", "12 10.00 0\n30 6.00 0\n"}}},
+    {"responsable", "1\nsecret\n8\n42\n5\n103\n1\n1\n1\n12\n",
+     {{"client.txt", "12 10.00 0\n30 6.00 0\n"}, {"articles.txt", "\t 101\t  1.00\t 1.00\t 5.00\n\t 104\t  1.00\t 1.00\t 1.00\n"}}},
+};
+
+class InjectionApresChangement : public testing::TestWithParam<CasRelu> {
+protected:
+    void SetUp() override
+    {
+        SAUTER_SANS_STRACE();
+        avant = {{"articles.txt", ARTICLES_RELUS}, {"client.txt", CLIENTS_RELUS}, {"mdp.txt", MDP}};
+        change = avant;
+        for (const auto &f : GetParam().change)
+            change[f.first] = f.second;
+        // The rank of the first lock's flock, from a run left alone.
+        Resultat seul;
+        const std::vector<Appel> sans_arret = tracer_installe(&seul);
+        for (const Sauvegarde &s : sauvegardes(sans_arret))
+            if (s.verrou < s.fin_verrou) {
+                rang_flock = sans_arret[s.flock].rang;
+                break;
+            }
+        ASSERT_GT(rang_flock, 0) << "aucun verrou dans la trace";
+        const fs::path journal = d.chemin() / "trace";
+        normal = lancer_change({"-o", journal.string(), "-s", "256"});
+        final_ = inventaire(d.donnee());
+        ASSERT_EQ(0, normal.statut) << normal.erreur;
+        std::istringstream lignes(lire(journal));
+        appels = lire_trace(lignes);
+        liste = sauvegardes(appels);
+    }
+
+    std::vector<Appel> tracer_installe(Resultat *r)
+    {
+        d.installer(avant);
+        return tracer(d, GetParam().entree, r);
+    }
+
+    // The run stopped at its first lock, the files changed, then resumed.
+    Resultat lancer_change(std::vector<std::string> options)
+    {
+        d.installer(avant);
+        Options o;
+        o.prefixe = {"strace", "-qq", "-e", "signal=none", "-e", "inject=flock:signal=STOP:when=" + std::to_string(rang_flock)};
+        if (std::find(options.begin(), options.end(), "-o") == options.end())
+            options.insert(options.begin(), {"-o", "/dev/null"});
+        o.prefixe.insert(o.prefixe.end(), options.begin(), options.end());
+        o.dossier = d.travail();
+        o.entree = d.chemin() / "entree";
+        o.octets = GetParam().entree;
+        const fs::path sortie = d.chemin() / "sortie", erreur = d.chemin() / "erreur";
+        o.fd_sortie = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        o.fd_erreur = open(erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = lancer(o.programme, o);
+        close(o.fd_sortie);
+        close(o.fd_erreur);
+        Resultat r;
+        if (pid < 0)
+            return r;
+        // Stopped in the flock, the run does nothing while the files change:
+        // the look comes once it is back from it.
+        const std::string enfants = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+        pid_t trace = 0;
+        bool change_pose = false;
+        for (;;) {
+            if (waitpid(pid, &etat_fin, WNOHANG) == pid) {
+                r.statut = WIFEXITED(etat_fin) ? WEXITSTATUS(etat_fin) : 128 + WTERMSIG(etat_fin);
+                break;
+            }
+            // strace first starts a child of its own to try the system: the
+            // one it traces is its last child.
+            if (!change_pose) {
+                const std::string liste = lire(enfants);
+                const size_t fin = liste.find_last_not_of(' ');
+                const size_t debut = fin == std::string::npos ? 0 : liste.find_last_of(' ', fin) + 1;
+                trace = fin == std::string::npos ? 0 : static_cast<pid_t>(atol(liste.c_str() + debut));
+            }
+            if (!change_pose && trace > 0 &&
+                lire("/proc/" + std::to_string(trace) + "/syscall").rfind(std::to_string(SYS_flock) + " ", 0) == 0) {
+                poser(d.donnee(), GetParam().change);
+                change_pose = true;
+            }
+            // The stop may come after a first SIGCONT: it is sent until the
+            // run ends.
+            if (change_pose)
+                kill(trace, SIGCONT);
+            struct timespec pause = {0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+        r.sortie = lire(sortie);
+        r.erreur = lire(erreur);
+        return r;
+    }
+
+    Dossier d;
+    Inventaire avant, change, final_;
+    int rang_flock = 0;
+    int etat_fin = 0;
+    Resultat normal;
+    std::vector<Appel> appels;
+    std::vector<Sauvegarde> liste;
+};
+
+// The calls aimed at: from the flock of each lock on, but for the flocks
+// themselves (whose faults the plain injections cover) and the checks
+// between the look and the temporary.
+bool visee(const Sauvegarde &s, size_t i, const Appel &a)
+{
+    return s.verrou < s.fin_verrou && i > s.flock && i <= s.fin && !hors_sauvegarde(s, i) && !appel_memoire(a) &&
+           a.nom != "flock";
+}
+
+TEST_P(InjectionApresChangement, ChaqueAppelEchoue)
+{
+    int visees = 0;
+    for (const Sauvegarde &s : liste) {
+        for (size_t i = s.flock + 1; i <= s.fin && !HasFailure(); i++) {
+            const Appel &a = appels[i];
+            if (!visee(s, i, a))
+                continue;
+            visees++;
+            const int err = erreur_pour(a.nom);
+            SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
+            const Resultat r = lancer_change(
+                {"-e", "inject=" + a.nom + ":error=" + strerrorname_np(err) + ":when=" + std::to_string(a.rang)});
+            const Inventaire apres = inventaire(d.donnee());
+            EXPECT_FALSE(temporaire_laisse(apres));
+            // Under the lock, a failed close or signal mask changes nothing;
+            // every other failure there fails the save.
+            const bool sans_effet = i < s.fin_verrou ? (a.nom == "close" || a.nom == "rt_sigprocmask") : i > s.renommage;
+            if (sans_effet) {
+                verifier_sans_effet(normal, r);
+                EXPECT_EQ(final_, apres);
+            } else {
+                verifier_echec(s.fichier, err, normal, r);
+                EXPECT_EQ(sans_sauvegarde(final_, change, s.fichier), apres);
+            }
+        }
+    }
+    // The look, the re-read and the save of every file the quit writes.
+    EXPECT_GT(visees, 20 * static_cast<int>(GetParam().change.size()));
+}
+
+TEST_P(InjectionApresChangement, TueeAChaqueAppel)
+{
+    for (const Sauvegarde &s : liste) {
+        for (size_t i = s.flock + 1; i <= s.fin && !HasFailure(); i++) {
+            const Appel &a = appels[i];
+            if (!visee(s, i, a))
+                continue;
+            SCOPED_TRACE(s.fichier + " : tuée en entrant dans " + a.ligne);
+            const Resultat r = lancer_change({"-e", "inject=" + a.nom + ":signal=KILL:when=" + std::to_string(a.rang)});
+            EXPECT_EQ(128 + SIGKILL, r.statut);
+            // Each data file whole: as the other session left it, or merged.
+            for (const auto &f : sans_temporaires(inventaire(d.donnee()))) {
+                auto ancien = change.find(f.first);
+                auto nouveau = final_.find(f.first);
+                EXPECT_TRUE((ancien != change.end() && ancien->second == f.second) ||
+                            (nouveau != final_.end() && nouveau->second == f.second))
+                    << f.first << " mélangé : " << f.second;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, InjectionApresChangement, testing::ValuesIn(cas_relus),
+                         [](const testing::TestParamInfo<CasRelu> &i) { return std::string(i.param.nom); });
 
 // Where the file system has no locks (a network mount without its lock
 // service gives ENOLCK; others EOPNOTSUPP or EINVAL), every save goes on

@@ -6,14 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -26,9 +33,9 @@ namespace {
 // unit of 101, of 2.50 for each unit of 102.
 const char ARTICLES_SESSIONS[] = "\t 101\t  1.00\t 1.00\t 5.00\n\t 102\t  0.50\t 0.50\t 2.50\n";
 
-Inventaire boutique(const std::string &clients)
+Inventaire boutique(const std::string &clients, const std::string &articles = ARTICLES_SESSIONS)
 {
-    return {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", clients}, {"mdp.txt", MDP}};
+    return {{"articles.txt", articles}, {"client.txt", clients}, {"mdp.txt", MDP}};
 }
 
 // One run: its input up to its first menu, then the rest.
@@ -44,10 +51,51 @@ Role client(int numero, int reference, int quantite, bool suspendu = false)
             "3\n" + std::to_string(reference) + "\n" + std::to_string(quantite) + "\n9\n" + (suspendu ? "" : "0\n")};
 }
 
+// A client who pays `montant` from the kitty with an empty basket.
+Role payeur(int numero, const char *montant)
+{
+    return {"2\n" + std::to_string(numero) + "\n0\n50\n20\n", std::string("9\n1\n") + montant + "\n"};
+}
+
 // The manager's choices, then the quit.
 Role responsable(const std::string &choix) { return {"1\nsecret\n", choix + "12\n"}; }
 
+// The manager's changes of the catalogue: an article added with a weight
+// and a volume of 1; the weight, the volume and the price of one set.
+std::string ajout_article(int reference, const char *prix)
+{
+    return "5\n" + std::to_string(reference) + "\n1\n1\n" + prix + "\n";
+}
+std::string modification_article(int reference, const char *poids, const char *volume, const char *prix)
+{
+    return "7\n" + std::to_string(reference) + "\n" + poids + "\n" + volume + "\n" + prix + "\n";
+}
+std::string suppression_article(int reference) { return "6\n" + std::to_string(reference) + "\n"; }
+
+// `n` clients numbered from `premier`, kitty 1.00, active.
+std::string clients_numerotes(int premier, int n)
+{
+    std::string texte;
+    for (int i = 0; i < n; i++)
+        texte += std::to_string(premier + i) + " 1.00 0\n";
+    return texte;
+}
+
 const char MENU[] = "Vous choisissez: ";
+
+const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
+const char EN_ATTENTE[] = "En attente d'une autre session qui enregistre dans donnee/ : l'enregistrement se fera "
+                          "dès qu'elle aura fini.\n";
+
+// Standard error without the line of a save that waited for another: runs
+// released together may meet at the lock, and a slow disk may hold it past
+// a second.
+std::string sans_attente(std::string erreur)
+{
+    for (size_t p; (p = erreur.find(EN_ATTENTE)) != std::string::npos;)
+        erreur.erase(p, strlen(EN_ATTENTE));
+    return erreur;
+}
 
 Lancement dans(const Dossier &d, const Options &o)
 {
@@ -69,6 +117,14 @@ public:
     // Gives the rest of the role's input and waits for the end; the output
     // is the whole of it, menu included.
     Resultat finir() { return ExecutionEnAttente::finir(suite); }
+    // Gives the rest of the role's input and reads standard error until it
+    // holds `texte`; finir() then waits for the end.
+    bool donner_et_guetter_erreur(const std::string &texte)
+    {
+        const bool vu = ExecutionEnAttente::donner_et_guetter_erreur(suite, texte);
+        suite.clear();
+        return vu;
+    }
 
 private:
     std::string suite;
@@ -122,11 +178,12 @@ protected:
 
 struct CasEntrelace {
     const char *nom;
-    const char *clients;              // donnee/client.txt before
+    std::string clients;              // donnee/client.txt before
     std::vector<Role> roles;          // runs a, b, c...
     const char *ordre;                // see jouer(); all runs start before any ends
-    const char *clients_apres;        // donnee/client.txt after the last run
+    std::string clients_apres;        // donnee/client.txt after the last run
     std::vector<std::string> erreurs; // standard error of each run, whole
+    std::string articles_apres = ARTICLES_SESSIONS;
 };
 
 void PrintTo(const CasEntrelace &c, std::ostream *os) { *os << c.nom << " " << c.ordre; }
@@ -134,6 +191,17 @@ void PrintTo(const CasEntrelace &c, std::ostream *os) { *os << c.nom << " " << c
 const char DEUX[] = "12 10.00 0\n30 5.00 0\n";
 const char TROIS[] = "12 10.00 0\n20 3.50 1\n30 5.00 0\n";
 const char PLUS_AU_REGISTRE_12[] = "Le client 12 n'est plus au registre : sa cagnotte n'est pas enregistrée.\n";
+const char NEGATIVE_12[] = "Attention : la cagnotte du client 12 est négative (-10.00 euros) : elle a servi dans une "
+                           "autre session en même temps.\n";
+const char ARTICLE_101_SUPPRIME[] = "L'article 101 a été supprimé entre-temps par une autre session : votre "
+                                    "modification n'est pas enregistrée.\n";
+const char CLIENT_12_SUPPRIME[] = "Le client 12 a été supprimé entre-temps par une autre session : votre "
+                                  "modification n'est pas enregistrée.\n";
+const char ARTICLE_103_AJOUTE[] = "L'article 103 a été ajouté entre-temps par une autre session : votre ajout "
+                                  "n'est pas enregistré.\n";
+const char CLIENT_42_AJOUTE[] = "Le client 42 a été ajouté entre-temps par une autre session : votre ajout n'est "
+                                "pas enregistré.\n";
+const char LIGNE_102[] = "\t 102\t  0.50\t 0.50\t 2.50\n";
 
 std::vector<CasEntrelace> cas_entrelaces()
 {
@@ -183,6 +251,50 @@ std::vector<CasEntrelace> cas_entrelaces()
         // session says that its kitty is lost.
         {"client_supprime", DEUX, {client_12, supprime_12}, "ABba", "30 5.00 0\n", {PLUS_AU_REGISTRE_12, ""}},
         {"client_supprime", DEUX, {client_12, supprime_12}, "BAba", "30 5.00 0\n", {PLUS_AU_REGISTRE_12, ""}},
+        // Two sessions of one client each pay the whole kitty: the second
+        // writes what was spent, and says so.
+        {"cagnotte_payee_deux_fois", DEUX, {payeur(12, "10"), payeur(12, "10")}, "ABab", "12 -10.00 0\n30 5.00 0\n",
+         {"", NEGATIVE_12}},
+        // A client deleted then added again is a new one: a client's save
+        // meanwhile does not bring the old record back.
+        {"client_supprime_puis_rajoute", DEUX, {responsable("10\n12\n0\n8\n12\n"), client_30}, "ABba",
+         "30 6.00 0\n12 0.00 0\n", {"", ""}},
+        {"client_supprime_puis_rajoute", DEUX, {responsable("10\n12\n0\n8\n12\n"), client_30}, "BAba",
+         "30 6.00 0\n12 0.00 0\n", {"", ""}},
+        // The first of two records of a number deleted: the second stays
+        // itself, with its kitty.
+        {"premier_doublon_supprime", "12 10.00 0\n12 20.00 0\n30 5.00 0\n", {supprime_12, client_30}, "ABba",
+         "12 20.00 0\n30 6.00 0\n", {"", ""}},
+        // Two managers: each one's changes of the register stay.
+        {"suspensions_de_deux_responsables", DEUX, {suspend_12, responsable("9\n30\n0\n")}, "ABab",
+         "12 10.00 1\n30 5.00 1\n", {"", ""}},
+        {"client_ajoute_par_deux_responsables", DEUX, {ajoute_42, ajoute_42}, "ABab", "12 10.00 0\n30 5.00 0\n42 0.00 0\n",
+         {"", CLIENT_42_AJOUTE}},
+        {"suspension_d_un_client_supprime", DEUX, {suspend_12, supprime_12}, "ABba", "30 5.00 0\n",
+         {CLIENT_12_SUPPRIME, ""}},
+        {"registre_plein_entre_temps", clients_numerotes(1000, 99), {ajoute_42, responsable("8\n43\n")}, "ABab",
+         clients_numerotes(1000, 99) + "42 0.00 0\n",
+         {"", "Tableau plein : le client 43 n'est pas enregistré.\n"}},
+        // Two managers and the catalogue: adds in the order of the quits,
+        // each field changed kept, the later quit winning for one field.
+        {"articles_ajoutes_par_deux_responsables", DEUX,
+         {responsable(ajout_article(103, "1")), responsable(ajout_article(104, "1"))}, "ABba", DEUX, {"", ""},
+         std::string(ARTICLES_SESSIONS) + "\t 104\t  1.00\t 1.00\t 1.00\n\t 103\t  1.00\t 1.00\t 1.00\n"},
+        {"meme_article_ajoute_deux_fois", DEUX,
+         {responsable(ajout_article(103, "1")), responsable(ajout_article(103, "2"))}, "ABab", DEUX,
+         {"", ARTICLE_103_AJOUTE}, std::string(ARTICLES_SESSIONS) + "\t 103\t  1.00\t 1.00\t 1.00\n"},
+        {"article_modifie_et_supprime", DEUX,
+         {responsable(modification_article(101, "1", "1", "6")), responsable(suppression_article(101))}, "ABba",
+         DEUX, {ARTICLE_101_SUPPRIME, ""}, LIGNE_102},
+        {"champs_differents_d_un_article", DEUX,
+         {responsable(modification_article(101, "1", "1", "6")), responsable(modification_article(101, "3", "1", "5"))},
+         "ABab", DEUX, {"", ""}, std::string("\t 101\t  3.00\t 1.00\t 6.00\n") + LIGNE_102},
+        {"meme_champ_le_dernier_gagne", DEUX,
+         {responsable(modification_article(101, "1", "1", "6")), responsable(modification_article(101, "1", "1", "7"))},
+         "ABba", DEUX, {"", ""}, std::string("\t 101\t  1.00\t 1.00\t 6.00\n") + LIGNE_102},
+        {"article_supprime_et_autre_ajoute", DEUX,
+         {responsable(suppression_article(101)), responsable(ajout_article(103, "1"))}, "ABab", DEUX, {"", ""},
+         std::string(LIGNE_102) + "\t 103\t  1.00\t 1.00\t 1.00\n"},
     };
 }
 
@@ -203,7 +315,7 @@ TEST_P(Entrelacement, ChaqueQuitteGardeCeQueLesAutresOntEnregistre)
         // says alone on them.
         EXPECT_EQ(seule(boutique(c.clients), c.roles[i]).sortie, r[i].sortie);
     }
-    EXPECT_EQ(boutique(c.clients_apres), inventaire(d.donnee()));
+    EXPECT_EQ(boutique(c.clients_apres, c.articles_apres), inventaire(d.donnee()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordres, Entrelacement, testing::ValuesIn(cas_entrelaces()),
@@ -215,42 +327,81 @@ INSTANTIATE_TEST_SUITE_P(Ordres, Entrelacement, testing::ValuesIn(cas_entrelaces
 
 const uid_t USAGER = 65534;
 
-// What happens to client.txt while a client's session waits at its menu: its
-// quit reads the file as it stands, by the rules of a load.
+// What happens to the data files while a session waits at its menu: its
+// quit reads them as they stand, by the rules of a load.
 struct CasChange {
     const char *nom;
-    std::function<void(const fs::path &fichier)> changer;
+    std::function<void(const fs::path &donnee)> changer;
     std::string erreur;       // standard error of the run, whole
     Inventaire apres;         // donnee/ after the quit
     mode_t mode;              // of client.txt after the quit
+    std::string clients = DEUX;
+    Role role = client(12, 101, 2);
+    std::string ligne_absente = ""; // of standard output, against the run alone
 };
 
 void PrintTo(const CasChange &c, std::ostream *os) { *os << c.nom; }
 
 const char ARRETE[] = "12 10.00 0\n30 x 0\n7 1 1\n";
+const char REGISTRE_INCOMPLET_12[] =
+    "Le registre des clients n'a pu être relu en entier : la cagnotte du client 12 n'est pas enregistrée.\n";
 
-const CasChange cas_changes[] = {
-    // Write-only: the file can be replaced but not read. It stays.
-    {"illisible", [](const fs::path &f) { ASSERT_EQ(0, chmod(f.c_str(), 0200)) << f; },
-     std::string("fopen: Permission denied\n") + FIN_CLIENTS,
-     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, 0200},
-    // A record that cannot be read stops the load: the file is copied whole
-    // to its backup, and the records read are written with the credit.
-    {"lecture_arretee", [](const fs::path &f) { ecrire(f, ARRETE); },
-     "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
-     "donnee/client.txt.bak\n",
-     {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 11.00 0\n"}, {"client.txt.bak", ARRETE}}, 0644},
-};
+// The client's record past the 100th: the file cannot be read whole.
+std::string cent_un()
+{
+    return clients_numerotes(1000, 100) + "12 10.00 0\n";
+}
+
+std::vector<CasChange> cas_changes()
+{
+    return {
+        // Write-only: the file can be replaced but not read. It stays, and
+        // the failed read is said once.
+        {"illisible", [](const fs::path &d) { ASSERT_EQ(0, chmod((d / "client.txt").c_str(), 0200)); },
+         std::string("fopen: Permission denied\n") + FIN_CLIENTS,
+         {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, 0200},
+        // A record that cannot be read stops the read: writing what was read
+        // would lose the records past it, so nothing is written, and no
+        // backup made.
+        {"lecture_arretee", [](const fs::path &d) { ecrire(d / "client.txt", ARRETE); }, REGISTRE_INCOMPLET_12,
+         {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", ARRETE}}, 0644},
+        {"plus_de_cent_enregistrements", [](const fs::path &d) { ecrire(d / "client.txt", cent_un()); },
+         REGISTRE_INCOMPLET_12, {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", cent_un()}}, 0644},
+        // The kitty of the file plus the change of the session, rounded once:
+        // 0.02 + (131072.0078125 - 0.01) rounds to 131072.03; rounding the
+        // change first gave 131072.02.
+        {"arrondi_unique", [](const fs::path &d) { ecrire(d / "client.txt", "12 0.02 0\n30 5.00 0\n"); }, "",
+         {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 131072.03 0\n30 5.00 0\n"}}, 0644,
+         "12 0.01 0\n30 5.00 0\n", client(12, 101, 262144)},
+        // The manager's catalogue, changed meanwhile into one that cannot be
+        // read whole: its changes are not written there, and its register is.
+        {"catalogue_arrete", [](const fs::path &d) { ecrire(d / "articles.txt", "\t 101\t  x\n"); },
+         std::string("Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n") +
+             FIN_ARTICLES,
+         {{"articles.txt", "\t 101\t  x\n"}, {"client.txt", "12 10.00 0\n30 5.00 0\n42 0.00 0\n"}}, 0644, DEUX,
+         responsable(ajout_article(103, "1") + "8\n42\n"), "Sauvegarde des articles effectuée.\n"},
+    };
+}
 
 class ChangeEntreTemps : public EnMemeTemps, public testing::WithParamInterface<CasChange> {};
+
+// The files of a run's folder before it starts.
+Inventaire fichiers(const CasChange &c)
+{
+    Inventaire inv = {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", c.clients}};
+    if (c.role.debut[0] == '1')
+        inv["mdp.txt"] = MDP;
+    return inv;
+}
 
 TEST_P(ChangeEntreTemps, LuCommeAuChargement)
 {
     const CasChange &c = GetParam();
     Dossier d;
-    d.installer(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}});
+    d.installer(fichiers(c));
     const fs::path fichier = d.donnee() / "client.txt";
-    ASSERT_EQ(0, chmod(fichier.c_str(), 0644));
+    for (const auto &f : fichiers(c))
+        ASSERT_EQ(0, chmod((d.donnee() / f.first).c_str(), 0644));
     // Root reads any file: the run is then another user's, who owns the
     // folder and its files.
     Options o;
@@ -260,29 +411,65 @@ TEST_P(ChangeEntreTemps, LuCommeAuChargement)
         o.programme = programme.c_str();
         o.uid = USAGER;
         o.gid = USAGER;
-        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "articles.txt", fichier})
+        for (const fs::path &p : {d.travail(), d.donnee()})
             ASSERT_EQ(0, chown(p.c_str(), USAGER, USAGER)) << p;
+        for (const auto &f : fichiers(c))
+            ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), USAGER, USAGER)) << f.first;
     }
-    const Role r = client(12, 101, 2);
-    Tenue tenue(d, r, o);
+    Tenue tenue(d, c.role, o);
     ASSERT_TRUE(tenue.prete()) << tenue.deja_ecrit();
-    c.changer(fichier);
+    c.changer(d.donnee());
     if (HasFatalFailure())
         return;
     const Resultat fin = tenue.finir();
     EXPECT_EQ(0, fin.statut);
     EXPECT_EQ(c.erreur, fin.erreur);
-    EXPECT_EQ(seule(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, r).sortie, fin.sortie);
+    Inventaire avant = fichiers(c);
+    std::string sortie = seule(avant, c.role).sortie;
+    if (!c.ligne_absente.empty()) {
+        const size_t p = sortie.find(c.ligne_absente);
+        ASSERT_NE(std::string::npos, p);
+        sortie.erase(p, c.ligne_absente.size());
+    }
+    EXPECT_EQ(sortie, fin.sortie);
     struct stat st = {};
     ASSERT_EQ(0, stat(fichier.c_str(), &st));
     EXPECT_EQ(c.mode, st.st_mode & 07777);
     // So that the test reads it when it is not root.
     ASSERT_EQ(0, chmod(fichier.c_str(), (st.st_mode & 07777) | S_IRUSR));
-    EXPECT_EQ(c.apres, inventaire(d.donnee()));
+    Inventaire apres = c.apres;
+    if (avant.count("mdp.txt"))
+        apres["mdp.txt"] = MDP;
+    EXPECT_EQ(apres, inventaire(d.donnee()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fichier, ChangeEntreTemps, testing::ValuesIn(cas_changes),
+INSTANTIATE_TEST_SUITE_P(Fichier, ChangeEntreTemps, testing::ValuesIn(cas_changes()),
                          [](const testing::TestParamInfo<CasChange> &i) { return std::string(i.param.nom); });
+
+// The re-read of the register fails once (EIO): said once, as a load says
+// it, and nothing written.
+TEST_F(EnMemeTemps, RelectureEnEchecDiteUneFois)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}});
+    const fs::path fichier = fs::absolute(d.donnee() / "client.txt");
+    // The load reads the file and meets its end: the third read of that path
+    // is the first of the re-read.
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "trace=read", "-e",
+                 "inject=read:error=EIO:when=3", "-P", fichier.string()};
+    const Role r = client(12, 101, 2);
+    Tenue tenue(d, r, o);
+    ASSERT_TRUE(tenue.prete()) << tenue.deja_ecrit();
+    ecrire(fichier, "12 10.00 0\n30 6.00 0\n");
+    const Resultat fin = tenue.finir();
+    EXPECT_EQ(0, fin.statut);
+    EXPECT_EQ(std::string("fopen: Input/output error\n") + FIN_CLIENTS, fin.erreur);
+    EXPECT_EQ(seule(Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", DEUX}}, r).sortie, fin.sortie);
+    EXPECT_EQ((Inventaire{{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", "12 10.00 0\n30 6.00 0\n"}}),
+              inventaire(d.donnee()));
+}
 
 // ------------------------------------------------------- many rounds
 
@@ -409,10 +596,742 @@ TEST_F(EnMemeTemps, ClientsRelachesEnsemble)
             f.join();
         for (size_t i = 0; i < NB_HABITUES; i++) {
             EXPECT_EQ(0, r[i].statut) << "exécution " << i;
-            EXPECT_EQ("", r[i].erreur) << "exécution " << i;
+            EXPECT_EQ("", sans_attente(r[i].erreur)) << "exécution " << i;
             centimes[i] += 50 * static_cast<long>(i + 1);
         }
         ASSERT_EQ(boutique(registre(centimes)), inventaire(d.donnee()));
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------- the lock
+
+namespace {
+
+
+struct stat etat_de(const fs::path &p)
+{
+    struct stat st = {};
+    EXPECT_EQ(0, lstat(p.c_str(), &st)) << p;
+    return st;
+}
+
+// An access ACL (or the default one of a folder) that gives the user 65534
+// read and write: the bytes the kernel keeps for it.
+bool poser_acl(const fs::path &p, const char *nom)
+{
+    struct Entree {
+        uint16_t etiquette, droits;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entree entrees[5] = {{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, 65534}, {0x04, 0, 0xFFFFFFFFu},
+                             {0x10, 6, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}};
+    } acl;
+    return setxattr(p.c_str(), nom, &acl, sizeof acl, 0) == 0;
+}
+
+bool porte_acl(const fs::path &p)
+{
+    return lgetxattr(p.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// A client's quit that credits 1.00 to client 12, and what it leaves.
+const Role CLIENT_12 = client(12, 101, 2);
+const char DEUX_APRES[] = "12 11.00 0\n30 5.00 0\n";
+
+// The lock file the first save makes: its bits from its folder's, its
+// owner and group the folder's, no ACL even where the folder would give one.
+struct CasCreation {
+    const char *nom;
+    mode_t dossier;    // bits of donnee/
+    bool autre_usager; // donnee/ and its files belong to 65534 (root only)
+    bool acl_par_defaut;
+    mode_t verrou;     // bits of the lock file made
+};
+
+void PrintTo(const CasCreation &c, std::ostream *os) { *os << c.nom; }
+
+const CasCreation cas_creation[] = {
+    {"dossier_prive", 0755, false, false, 0600},
+    {"dossier_de_groupe", 02775, false, false, 0660},
+    {"dossier_d_un_autre", 02775, true, false, 0660},
+    {"acl_par_defaut", 0755, false, true, 0600},
+};
+
+class CreationDuVerrou : public EnMemeTemps, public testing::WithParamInterface<CasCreation> {};
+
+TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
+{
+    const CasCreation &c = GetParam();
+    if (c.autre_usager && geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour donner donnee/ à un autre";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), c.dossier));
+    if (c.autre_usager) {
+        for (const auto &f : boutique(DEUX))
+            ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), USAGER, USAGER));
+        ASSERT_EQ(0, chown(d.donnee().c_str(), USAGER, USAGER));
+    }
+    if (c.acl_par_defaut && !poser_acl(d.donnee(), "system.posix_acl_default"))
+        GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    const fs::path verrou = d.donnee() / ".verrou";
+    const struct stat st = etat_de(verrou);
+    const struct stat dossier = etat_de(d.donnee());
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0, st.st_size);
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ(c.verrou, st.st_mode & 07777);
+    EXPECT_EQ(dossier.st_uid, st.st_uid);
+    EXPECT_EQ(dossier.st_gid, st.st_gid);
+    EXPECT_FALSE(porte_acl(verrou));
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dossiers, CreationDuVerrou, testing::ValuesIn(cas_creation),
+                         [](const testing::TestParamInfo<CasCreation> &i) { return std::string(i.param.nom); });
+
+// A lock file that another save made, whose bits its owner changed since
+// (nothing for others still): used as it is, never set again.
+TEST_F(EnMemeTemps, VerrouExistantGardeSesBits)
+{
+    Dossier d;
+    d.installer(boutique(DEUX));
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0640));
+    const struct stat avant = etat_de(verrou);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(0640u, apres.st_mode & 07777);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+}
+
+// Something at the lock's name that is not a lock only those who may write
+// could open: nothing is created, opened for writing or changed through it,
+// and the saves go on unlocked, saying so once.
+struct CasPlante {
+    const char *nom;
+    std::function<bool(const fs::path &travail)> planter; // false: cannot be made here
+    Role role;
+    std::string clients_apres;
+};
+
+void PrintTo(const CasPlante &c, std::ostream *os) { *os << c.nom; }
+
+bool fichier_vide(const fs::path &p, mode_t bits)
+{
+    ecrire(p, "");
+    return chmod(p.c_str(), bits) == 0;
+}
+
+std::vector<CasPlante> cas_plantes()
+{
+    const Role ajoute_42 = responsable("8\n42\n");
+    const std::string avec_42 = "12 10.00 0\n30 5.00 0\n42 0.00 0\n";
+    return {
+        {"lien_vers_un_fichier",
+         [](const fs::path &t) {
+             fichier_vide(t / "cible", 0600);
+             fs::create_symlink("../cible", t / "donnee/.verrou");
+             return true;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"lien_pendant",
+         [](const fs::path &t) {
+             fs::create_symlink("../absent", t / "donnee/.verrou");
+             return true;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"dossier", [](const fs::path &t) { return mkdir((t / "donnee/.verrou").c_str(), 0700) == 0; }, CLIENT_12,
+         DEUX_APRES},
+        {"fifo", [](const fs::path &t) { return mkfifo((t / "donnee/.verrou").c_str(), 0600) == 0; }, CLIENT_12,
+         DEUX_APRES},
+        {"deux_noms",
+         [](const fs::path &t) {
+             fichier_vide(t / "autre_nom", 0600);
+             return link((t / "autre_nom").c_str(), (t / "donnee/.verrou").c_str()) == 0;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"lisible_par_tous", [](const fs::path &t) { return fichier_vide(t / "donnee/.verrou", 0644); }, CLIENT_12,
+         DEUX_APRES},
+        {"ecrivable_par_tous", [](const fs::path &t) { return fichier_vide(t / "donnee/.verrou", 0602); },
+         ajoute_42, avec_42},
+        {"non_vide",
+         [](const fs::path &t) {
+             ecrire(t / "donnee/.verrou", "x");
+             return chmod((t / "donnee/.verrou").c_str(), 0600) == 0;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"avec_acl",
+         [](const fs::path &t) {
+             return fichier_vide(t / "donnee/.verrou", 0600) && poser_acl(t / "donnee/.verrou", "system.posix_acl_access");
+         },
+         ajoute_42, avec_42},
+    };
+}
+
+class VerrouPlante : public EnMemeTemps, public testing::WithParamInterface<CasPlante> {};
+
+TEST_P(VerrouPlante, JamaisChangeEtDitUneFois)
+{
+    const CasPlante &c = GetParam();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    if (!c.planter(d.travail()))
+        GTEST_SKIP() << "ne peut être fait ici : " << strerror(errno);
+    const fs::path verrou = d.donnee() / ".verrou";
+    const struct stat avant = etat_de(verrou);
+    Inventaire attendu = inventaire(d.travail());
+    attendu["donnee/client.txt"] = c.clients_apres;
+    const Resultat r = d.executer(c.role.debut + c.role.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(SANS_VERROU, r.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), c.role).sortie, r.sortie);
+    EXPECT_EQ(attendu, inventaire(d.travail()));
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(avant.st_mode, apres.st_mode);
+    EXPECT_EQ(avant.st_nlink, apres.st_nlink);
+    EXPECT_EQ(avant.st_size, apres.st_size);
+    EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
+    EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
+    EXPECT_EQ(avant.st_ctim.tv_sec, apres.st_ctim.tv_sec);
+    EXPECT_EQ(avant.st_ctim.tv_nsec, apres.st_ctim.tv_nsec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Noms, VerrouPlante, testing::ValuesIn(cas_plantes()),
+                         [](const testing::TestParamInfo<CasPlante> &i) { return std::string(i.param.nom); });
+
+// Another user, who may read donnee/ and its files but not write them,
+// holds every lock that he can take there; the lock file is not one of
+// them, and a save does not wait for him.
+TEST_F(EnMemeTemps, UnEtrangerNeRetardeRien)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer un autre usager";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.chemin().c_str(), 0711));
+    ASSERT_EQ(0, chmod(d.travail().c_str(), 0755));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), 02775));
+    // The lock file, made by a first save.
+    const Resultat premiere = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    ASSERT_EQ("", premiere.erreur);
+    int pret[2], fin[2];
+    ASSERT_EQ(0, pipe(pret));
+    ASSERT_EQ(0, pipe(fin));
+    const pid_t etranger = fork();
+    ASSERT_GE(etranger, 0);
+    if (etranger == 0) {
+        close(pret[0]);
+        close(fin[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(USAGER) != 0 || setuid(USAGER) != 0)
+            _exit(10);
+        if (open((d.donnee() / ".verrou").c_str(), O_RDONLY | O_NONBLOCK) >= 0 || errno != EACCES)
+            _exit(11);
+        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "client.txt", d.donnee() / "articles.txt"}) {
+            int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+                _exit(12);
+        }
+        char c = 1;
+        if (write(pret[1], &c, 1) != 1)
+            _exit(13);
+        (void)!read(fin[0], &c, 1);
+        _exit(0);
+    }
+    close(pret[1]);
+    close(fin[0]);
+    char c;
+    const bool tient = read(pret[0], &c, 1) == 1;
+    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite) : Resultat();
+    close(fin[1]);
+    close(pret[0]);
+    int statut = 0;
+    ASSERT_EQ(etranger, waitpid(etranger, &statut, 0));
+    ASSERT_TRUE(WIFEXITED(statut));
+    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : verrou ouvert, 12 : verrou d'un fichier, 13 : tube";
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(boutique("12 12.00 0\n30 5.00 0\n"), inventaire(d.donnee()));
+}
+
+// The process a run under strace traces.
+pid_t trace_par(pid_t strace)
+{
+    const std::string enfants = lire("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
+    return static_cast<pid_t>(atol(enfants.c_str()));
+}
+
+// Waits until `condition` holds or the run watched has ended: without a
+// bound of time of its own, as a run is killed after its longest time.
+void attendre_que(const std::function<bool()> &condition, const std::atomic<bool> &fini)
+{
+    while (!fini && !condition()) {
+        struct timespec pause = {0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool verrou_tenu(const fs::path &verrou)
+{
+    int fd = open(verrou.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool tenu = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return tenu;
+}
+
+// A client's run stopped inside its save (after its temporary is synced,
+// before its rename) holds the lock: another client's quit waits, says so,
+// and saves once the first one is resumed and done. Both credits stay.
+TEST_F(EnMemeTemps, ArreteeDansSaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options arretee;
+    arretee.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=STOP:when=1"};
+    const Role client_30 = client(30, 102, 4); // credits 1.00
+    Tenue a(d, CLIENT_12, arretee);
+    Tenue b(d, client_30, Options());
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    ASSERT_TRUE(b.prete()) << b.deja_ecrit();
+    Resultat ra;
+    std::atomic<bool> fini(false);
+    std::thread fil([&] {
+        ra = a.finir();
+        fini = true;
+    });
+    attendre_que([&] { return verrou_tenu(d.donnee() / ".verrou"); }, fini);
+    const bool attend = b.donner_et_guetter_erreur(EN_ATTENTE);
+    EXPECT_EQ("12 10.00 0\n30 5.00 0\n", lire(d.donnee() / "client.txt"));
+    const pid_t tracee = trace_par(a.processus());
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
+    fil.join();
+    const Resultat rb = b.finir();
+    EXPECT_TRUE(attend);
+    EXPECT_EQ(0, ra.statut);
+    EXPECT_EQ("", ra.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, ra.sortie);
+    EXPECT_EQ(0, rb.statut);
+    EXPECT_EQ(EN_ATTENTE, rb.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), client_30).sortie, rb.sortie);
+    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+}
+
+// Ctrl-Z in the middle of a save stops the run only once the save is done
+// and the lock let go.
+TEST_F(EnMemeTemps, ArretRetenuPendantLaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=TSTP:when=1"};
+    Tenue a(d, CLIENT_12, o);
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = a.finir();
+        fini = true;
+    });
+    // Held where it was stopped, it would never get there.
+    const pid_t tracee = trace_par(a.processus());
+    attendre_que([&] { return lire(d.donnee() / "client.txt") == DEUX_APRES && !verrou_tenu(d.donnee() / ".verrou"); },
+                 fini);
+    // It may not have stopped yet: SIGCONT is sent until it ends.
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+}
+
+} // namespace
+
+// ------------------------------------------- clients and managers, drawn
+
+namespace {
+
+// The rule, written here on its own: what each quit must leave, whatever
+// the program does. A record holds its key and up to three fields, in
+// cents (a client: kitty, suspension flag; an article: weight, volume,
+// price).
+struct Fiche {
+    int cle;
+    long champ[3];
+};
+using Table = std::vector<Fiche>;
+
+// A session's view of one table: as loaded, and as it holds it now with
+// the index in `charge` each record came from (-1: added).
+struct Vue {
+    Table charge, mien;
+    std::vector<int> origine;
+    int nb_champs;
+};
+
+Vue vue_chargee(const Table &t, int nb_champs)
+{
+    Vue v{t, t, {}, nb_champs};
+    for (size_t i = 0; i < t.size(); i++)
+        v.origine.push_back(static_cast<int>(i));
+    return v;
+}
+
+int premier_de(const Table &t, int cle)
+{
+    for (size_t i = 0; i < t.size(); i++)
+        if (t[i].cle == cle)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The k-th record of `cle` in `t`, or -1.
+int kieme_de(const Table &t, int cle, int k)
+{
+    for (size_t i = 0; i < t.size(); i++)
+        if (t[i].cle == cle && k-- == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int rang_dans(const Table &t, size_t i)
+{
+    int r = 0;
+    for (size_t j = 0; j < i; j++)
+        r += t[j].cle == t[i].cle;
+    return r;
+}
+
+// Deletions, then changes, then adds; the lines the quit must write.
+std::string appliquer_regle(const Vue &v, Table *fichier, const std::string &sujet, const std::string &objet)
+{
+    std::string lignes;
+    std::vector<int> place(v.charge.size());
+    std::vector<bool> garde_par_moi(v.charge.size(), false), garde(fichier->size(), true);
+    for (size_t i = 0; i < v.charge.size(); i++)
+        place[i] = kieme_de(*fichier, v.charge[i].cle, rang_dans(v.charge, i));
+    for (int o : v.origine)
+        if (o >= 0)
+            garde_par_moi[static_cast<size_t>(o)] = true;
+    for (size_t i = 0; i < v.charge.size(); i++)
+        if (!garde_par_moi[i] && place[i] >= 0)
+            garde[static_cast<size_t>(place[i])] = false;
+    for (size_t j = 0; j < v.mien.size(); j++) {
+        const int o = v.origine[j];
+        if (o < 0)
+            continue;
+        const Fiche &c = v.charge[static_cast<size_t>(o)];
+        const Fiche &m = v.mien[j];
+        if (place[static_cast<size_t>(o)] < 0) {
+            bool change = false;
+            for (int k = 0; k < v.nb_champs; k++)
+                change = change || c.champ[k] != m.champ[k];
+            if (change)
+                lignes += sujet + " " + std::to_string(m.cle) +
+                          " a été supprimé entre-temps par une autre session : votre modification n'est pas "
+                          "enregistrée.\n";
+            continue;
+        }
+        Fiche &f = (*fichier)[static_cast<size_t>(place[static_cast<size_t>(o)])];
+        for (int k = 0; k < v.nb_champs; k++)
+            if (m.champ[k] != c.champ[k])
+                f.champ[k] = m.champ[k];
+    }
+    Table reste;
+    for (size_t i = 0; i < fichier->size(); i++)
+        if (garde[i])
+            reste.push_back((*fichier)[i]);
+    *fichier = reste;
+    for (size_t j = 0; j < v.mien.size(); j++) {
+        if (v.origine[j] >= 0)
+            continue;
+        if (premier_de(*fichier, v.mien[j].cle) != -1)
+            lignes += sujet + " " + std::to_string(v.mien[j].cle) +
+                      " a été ajouté entre-temps par une autre session : votre ajout n'est pas enregistré.\n";
+        else if (fichier->size() >= 100)
+            lignes += "Tableau plein : " + objet + " " + std::to_string(v.mien[j].cle) + " n'est pas enregistré.\n";
+        else
+            fichier->push_back(v.mien[j]);
+    }
+    return lignes;
+}
+
+std::string montant(long centimes)
+{
+    char texte[32];
+    const long a = centimes < 0 ? -centimes : centimes;
+    snprintf(texte, sizeof texte, "%s%ld.%02ld", centimes < 0 ? "-" : "", a / 100, a % 100);
+    return texte;
+}
+
+std::string texte_clients(const Table &t)
+{
+    std::string s;
+    for (const Fiche &f : t)
+        s += std::to_string(f.cle) + " " + montant(f.champ[0]) + " " + std::to_string(f.champ[1]) + "\n";
+    return s;
+}
+
+std::string texte_articles(const Table &t)
+{
+    std::string s;
+    for (const Fiche &f : t)
+        s += "\t " + std::to_string(f.cle) + "\t  " + montant(f.champ[0]) + "\t " + montant(f.champ[1]) + "\t " +
+             montant(f.champ[2]) + "\n";
+    return s;
+}
+
+// The shop's files as the rule keeps them.
+struct Etat {
+    Table articles, clients;
+};
+
+// One drawn session: its input, and what its quit does to the files.
+struct Seance {
+    Role role;
+    std::string erreur_avant; // the refusals of its screens, before the quit
+    bool responsable;
+    Vue articles, clients;           // a manager's views
+    int numero = 0;                  // a client's number
+    long chargee = 0, finale = 0;    // a client's kitty, in cents
+};
+
+const int NUMEROS[] = {12, 20, 30, 44, 50};
+const int REFERENCES[] = {103, 104, 105};
+
+template <typename T, size_t N> T tirer(const T (&valeurs)[N], std::mt19937 &tirage) { return valeurs[tirage() % N]; }
+
+// A client of the register at the start, with a basket of one line and,
+// now and then, a part of the kitty paid.
+Seance seance_client(const Etat &e, std::mt19937 &tirage)
+{
+    Seance s{};
+    const Fiche &f = e.clients[tirage() % e.clients.size()];
+    s.numero = f.cle;
+    const Fiche &sienne = e.clients[static_cast<size_t>(premier_de(e.clients, f.cle))];
+    s.chargee = sienne.champ[0];
+    const bool a_101 = tirage() % 2 == 0;
+    const int quantite = 1 + static_cast<int>(tirage() % 4);
+    s.finale = s.chargee + quantite * (a_101 ? 50 : 25);
+    std::string fin = "9\n";
+    if (sienne.champ[1] != 1) {
+        if (s.finale >= 25 && tirage() % 3 == 0) {
+            const long paye = 25 * static_cast<long>(1 + tirage() % static_cast<unsigned>(s.finale / 25));
+            fin += "1\n" + montant(paye) + "\n";
+            s.finale -= paye;
+        } else {
+            fin += "0\n";
+        }
+    }
+    s.role = {"2\n" + std::to_string(s.numero) + "\n0\n50\n20\n",
+              "3\n" + std::string(a_101 ? "101" : "102") + "\n" + std::to_string(quantite) + "\n" + fin};
+    return s;
+}
+
+void retirer(Vue *v, int i)
+{
+    v->mien.erase(v->mien.begin() + i);
+    v->origine.erase(v->origine.begin() + i);
+}
+
+void ajouter(Vue *v, const Fiche &f)
+{
+    v->mien.push_back(f);
+    v->origine.push_back(-1);
+}
+
+// A manager's one to three changes, each as its screen takes it.
+Seance seance_responsable(const Etat &e, std::mt19937 &tirage)
+{
+    Seance s{};
+    s.responsable = true;
+    s.articles = vue_chargee(e.articles, 3);
+    s.clients = vue_chargee(e.clients, 2);
+    std::string choix;
+    for (int n = 1 + static_cast<int>(tirage() % 3); n > 0; n--) {
+        const int numero = tirer(NUMEROS, tirage), reference = tirer(REFERENCES, tirage);
+        const std::string num = std::to_string(numero), ref = std::to_string(reference);
+        const int c = premier_de(s.clients.mien, numero), a = premier_de(s.articles.mien, reference);
+        switch (tirage() % 6) {
+        case 0: // add a client
+            choix += "8\n" + num + "\n";
+            if (c != -1)
+                s.erreur_avant += "\t /!/ Client déjà existant. /!/\n";
+            else
+                ajouter(&s.clients, {numero, {0, 0, 0}});
+            break;
+        case 1: // delete a client
+            choix += "10\n" + num + "\n" + (c != -1 ? "0\n" : "");
+            if (c != -1)
+                retirer(&s.clients, c);
+            break;
+        case 2: // suspend or reactivate a client
+            choix += "9\n" + num + "\n" + (c != -1 ? "0\n" : "");
+            if (c != -1)
+                s.clients.mien[static_cast<size_t>(c)].champ[1] ^= 1;
+            break;
+        case 3: { // add an article
+            const long prix = 100 * static_cast<long>(1 + tirage() % 3);
+            choix += "5\n" + ref + "\n";
+            if (a != -1) {
+                s.erreur_avant += "\t /!/ Article déjà existant. /!/ \n";
+            } else {
+                choix += "1\n1\n" + montant(prix) + "\n";
+                ajouter(&s.articles, {reference, {100, 100, prix}});
+            }
+            break;
+        }
+        case 4: // delete an article
+            choix += "6\n" + ref + "\n";
+            if (a == -1)
+                s.erreur_avant += "\t Article non trouvé.\n";
+            else
+                retirer(&s.articles, a);
+            break;
+        default: { // change an article, some of its fields kept
+            long valeurs[3];
+            for (long &v : valeurs)
+                v = 100 * static_cast<long>(1 + tirage() % 2);
+            choix += "7\n" + ref + "\n" + montant(valeurs[0]) + "\n" + montant(valeurs[1]) + "\n" + montant(valeurs[2]) +
+                     "\n";
+            if (a == -1)
+                s.erreur_avant += "\t Article non trouvé.\n";
+            else
+                for (int k = 0; k < 3; k++)
+                    s.articles.mien[static_cast<size_t>(a)].champ[k] = valeurs[k];
+            break;
+        }
+        }
+    }
+    s.role = responsable(choix);
+    return s;
+}
+
+// The quit of `s` on the files as they stand: the lines it must write.
+std::string quitter(const Seance &s, Etat *e)
+{
+    if (s.responsable)
+        return s.erreur_avant + appliquer_regle(s.articles, &e->articles, "L'article", "l'article") +
+               appliquer_regle(s.clients, &e->clients, "Le client", "le client");
+    const int j = premier_de(e->clients, s.numero);
+    if (j == -1)
+        return "Le client " + std::to_string(s.numero) + " n'est plus au registre : sa cagnotte n'est pas "
+                                                         "enregistrée.\n";
+    long &cagnotte = e->clients[static_cast<size_t>(j)].champ[0];
+    cagnotte += s.finale - s.chargee;
+    if (cagnotte < 0 && s.finale >= 0)
+        return "Attention : la cagnotte du client " + std::to_string(s.numero) + " est négative (" + montant(cagnotte) +
+               " euros) : elle a servi dans une autre session en même temps.\n";
+    return "";
+}
+
+// Rounds of three to six sessions of clients and managers over one folder,
+// started and quit in a drawn order, each quit resumed alone: after each
+// quit, its error output and both files are what the rule gives.
+TEST_F(EnMemeTemps, ClientsEtResponsablesDansUnOrdreTire)
+{
+    const unsigned graine = graine_des_tirages();
+    SCOPED_TRACE("graine " + std::to_string(graine));
+    std::mt19937 tirage(graine);
+    Etat e;
+    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
+    // A number twice, as a hand-written file may hold it.
+    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    Dossier d;
+    d.installer(boutique(texte_clients(e.clients), texte_articles(e.articles)));
+    for (int tour = 0; tour < 12; tour++) {
+        const std::string ordre = ordre_tire(3 + tirage() % 4, tirage);
+        SCOPED_TRACE("tour " + std::to_string(tour) + ", ordre " + ordre);
+        std::vector<Seance> seances(ordre.size() / 2);
+        std::vector<std::unique_ptr<Tenue>> tenues(seances.size());
+        for (char etape : ordre) {
+            const size_t i = static_cast<size_t>(std::tolower(static_cast<unsigned char>(etape)) - 'a');
+            SCOPED_TRACE(std::string("étape ") + etape);
+            if (std::isupper(static_cast<unsigned char>(etape))) {
+                const bool responsable = e.clients.empty() || tirage() % 2 == 0;
+                seances[i] = responsable ? seance_responsable(e, tirage) : seance_client(e, tirage);
+                tenues[i] = std::make_unique<Tenue>(d, seances[i].role, Options());
+                ASSERT_TRUE(tenues[i]->prete()) << tenues[i]->deja_ecrit();
+            } else {
+                const Resultat r = tenues[i]->finir();
+                const std::string attendue = quitter(seances[i], &e);
+                EXPECT_EQ(0, r.statut);
+                EXPECT_EQ(attendue, r.erreur) << seances[i].role.debut << seances[i].role.suite;
+                ASSERT_EQ(boutique(texte_clients(e.clients), texte_articles(e.articles)), inventaire(d.donnee()))
+                    << seances[i].role.debut << seances[i].role.suite;
+            }
+        }
+    }
+}
+
+// Sessions of clients and managers held at their menus, all loaded from
+// the same files, then resumed at the same moment: their quits meet in an
+// order that nobody chooses. What they leave, files and error outputs, is
+// what the rule gives for one order of the quits.
+TEST_F(EnMemeTemps, ClientsEtResponsablesRelachesEnsemble)
+{
+    const unsigned graine = graine_des_tirages();
+    SCOPED_TRACE("graine " + std::to_string(graine));
+    std::mt19937 tirage(graine);
+    Etat e;
+    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
+    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    Dossier d;
+    d.installer(boutique(texte_clients(e.clients), texte_articles(e.articles)));
+    for (int tour = 0; tour < 8; tour++) {
+        SCOPED_TRACE("tour " + std::to_string(tour));
+        std::vector<Seance> seances;
+        std::vector<std::unique_ptr<Tenue>> tenues;
+        for (size_t n = 3 + tirage() % 2; seances.size() < n;) {
+            const bool responsable = e.clients.empty() || tirage() % 2 == 0;
+            seances.push_back(responsable ? seance_responsable(e, tirage) : seance_client(e, tirage));
+            tenues.push_back(std::make_unique<Tenue>(d, seances.back().role, Options()));
+            ASSERT_TRUE(tenues.back()->prete()) << tenues.back()->deja_ecrit();
+        }
+        std::vector<Resultat> r(seances.size());
+        std::vector<std::thread> fils;
+        for (size_t i = 0; i < seances.size(); i++)
+            fils.emplace_back([&, i] { r[i] = tenues[i]->finir(); });
+        for (std::thread &f : fils)
+            f.join();
+        const Inventaire obtenu = inventaire(d.donnee());
+        std::vector<size_t> ordre(seances.size());
+        for (size_t i = 0; i < ordre.size(); i++)
+            ordre[i] = i;
+        bool trouve = false;
+        do {
+            Etat apres = e;
+            std::vector<std::string> erreurs(seances.size());
+            for (size_t k : ordre)
+                erreurs[k] = quitter(seances[k], &apres);
+            bool pareil = boutique(texte_clients(apres.clients), texte_articles(apres.articles)) == obtenu;
+            for (size_t i = 0; i < seances.size(); i++)
+                pareil = pareil && r[i].statut == 0 && sans_attente(r[i].erreur) == erreurs[i];
+            if (pareil) {
+                e = apres;
+                trouve = true;
+            }
+        } while (!trouve && std::next_permutation(ordre.begin(), ordre.end()));
+        std::string vu;
+        for (size_t i = 0; i < seances.size(); i++)
+            vu += seances[i].role.debut + seances[i].role.suite + "-> " + std::to_string(r[i].statut) + " " +
+                  r[i].erreur + "\n";
+        ASSERT_TRUE(trouve) << vu << testing::PrintToString(obtenu);
     }
 }
 

@@ -238,6 +238,22 @@ Resultat ExecutionEnAttente::finir(const std::string &reste)
         return Resultat();
     Resultat r = terminer(pid, tubes, reste);
     r.sortie.insert(0, lu);
+    r.erreur.insert(0, erreur_lue);
     pid = -1;
     return r;
+}
+
+bool ExecutionEnAttente::donner_et_guetter_erreur(const std::string &reste, const std::string &texte)
+{
+    if (pid < 0 || write(tubes.entree, reste.data(), reste.size()) != static_cast<ssize_t>(reste.size()))
+        return false;
+    // The run writes little on standard output meanwhile: its pipe holds it.
+    char bloc[256];
+    while (erreur_lue.find(texte) == std::string::npos) {
+        ssize_t n = read(tubes.erreur, bloc, sizeof bloc);
+        if (n <= 0)
+            return false;
+        erreur_lue.append(bloc, static_cast<size_t>(n));
+    }
+    return true;
 }

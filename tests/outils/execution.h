@@ -113,13 +113,17 @@ public:
     // What the run wrote on standard output until then.
     const std::string &deja_ecrit() const { return lu; }
     // Gives the rest of standard input and waits for the end; standard
-    // output is given whole, from its start.
+    // output and error are given whole, from their start.
     Resultat finir(const std::string &reste);
+    // Gives the rest of standard input, and reads standard error until it
+    // holds `texte`: false when it ended first. finir("") then waits for
+    // the end.
+    bool donner_et_guetter_erreur(const std::string &reste, const std::string &texte);
 
 private:
     pid_t pid = -1;
     Tubes tubes;
-    std::string invite, lu;
+    std::string invite, lu, erreur_lue;
 };
 
 #endif

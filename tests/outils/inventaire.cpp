@@ -1,15 +1,34 @@
 #include "inventaire.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 #include "fichiers_et_tubes.h"
 
 namespace fs = std::filesystem;
 
 const char MARQUE_DOSSIER[] = "<dossier>";
 const char MARQUE_NON_ORDINAIRE[] = "<non ordinaire>";
+const char NOM_VERROU[] = ".verrou";
 
 namespace {
 
 const std::string LIEN = "-> ";
+
+// A lock file as a save makes it: empty, one name, read and write for its
+// owner, for its group only where its folder gives its group write, nothing
+// for others, no ACL.
+bool verrou_bien_fait(const fs::path &p)
+{
+    struct stat st, dossier;
+    if (lstat(p.c_str(), &st) != 0 || stat(p.parent_path().c_str(), &dossier) != 0)
+        return false;
+    const mode_t bits = S_IRUSR | S_IWUSR | ((dossier.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0);
+    const bool sans_acl = lgetxattr(p.c_str(), "system.posix_acl_access", nullptr, 0) < 0 &&
+                          (errno == ENODATA || errno == ENOTSUP);
+    return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 && (st.st_mode & 07777) == bits && sans_acl;
+}
 
 } // namespace
 
@@ -20,6 +39,8 @@ Inventaire inventaire(const fs::path &racine)
         return inv;
     for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
         const std::string nom = it->path().lexically_relative(racine).string();
+        if (it->path().filename() == NOM_VERROU && verrou_bien_fait(it->path()))
+            continue;
         if (it->is_symlink())
             inv[nom] = LIEN + fs::read_symlink(it->path()).string();
         else if (it->is_directory())

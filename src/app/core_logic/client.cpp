@@ -9,31 +9,27 @@
 #include <string>
 
 #include "../io/chargement.h"
+#include "../io/chemin.h"
 #include "../io/disque.h"
 #include "../io/refus.h"
-#include "../io/verrou.h"
 #include "../io/sortie.h"
+#include "../io/verrou.h"
+#include "fusion.h"
 
 const char CHEMIN_CLIENTS[] = "donnee/client.txt";
 
-// What the last load of the client file read: the digest of its bytes,
-// when they could be read whole.
-static bool empreinte_connue = false;
-static uint64_t empreinte_chargee = 0;
-
-// The load, which may report that the file cannot be opened.
-static int lire_registre(int tNumClient[], float tCagnotte[], int tSus[], int tPhysique, bool signaler)
+// The records of `f`, up to `tPhysique`: how many were stored. `*plein`
+// tells whether a record came past them.
+static int lire_clients(FichierDonnees *f, int tNumClient[], float tCagnotte[], int tSus[], int tPhysique,
+                        bool *plein)
 {
-    empreinte_connue = false;
-    FichierDonnees f;
-    if (!ouvrir_donnees(&f, CHEMIN_CLIENTS, signaler))
-        return 0;
     int n = 0;
     int entiers[2];
     float cagnotte;
-    while (lire_enregistrement(&f, "dfd", entiers, &cagnotte)) {
+    *plein = false;
+    while (lire_enregistrement(f, "dfd", entiers, &cagnotte)) {
         if (n == tPhysique) {
-            signaler_plein(&f);
+            *plein = true;
             break;
         }
         tNumClient[n] = entiers[0];
@@ -41,21 +37,86 @@ static int lire_registre(int tNumClient[], float tCagnotte[], int tSus[], int tP
         tSus[n] = entiers[1];
         n++;
     }
-    empreinte_connue = f.lecteur.erreur == 0 && empreinte_descripteur(f.fd, &empreinte_chargee);
-    return fermer_donnees(&f, n);
+    return n;
+}
+
+// The register as the merge sees it: the number, then the kitty and the flag.
+static void vers_enregistrements(const int tNumClient[], const float tCagnotte[], const int tSus[], int n,
+                                 Enregistrements *e)
+{
+    e->n = n;
+    e->nb_champs = 2;
+    for (int i = 0; i < n; i++) {
+        e->cle[i] = tNumClient[i];
+        e->champ[i][0] = tCagnotte[i];
+        e->champ[i][1] = tSus[i];
+        e->champ[i][2] = 0;
+    }
+}
+
+static void depuis_enregistrements(const Enregistrements &e, int tNumClient[], float tCagnotte[], int tSus[])
+{
+    for (int i = 0; i < e.n; i++) {
+        tNumClient[i] = e.cle[i];
+        tCagnotte[i] = static_cast<float>(e.champ[i][0]);
+        tSus[i] = static_cast<int>(e.champ[i][1]);
+    }
 }
 
 int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysique)
 {
-    return lire_registre(tNumClient, tCagnotte, tSus, tPhysique, true);
+    FichierDonnees f;
+    int n = 0;
+    if (!ouvrir_donnees(&f, CHEMIN_CLIENTS, true)) {
+        noter_chargement(CHEMIN_CLIENTS, -1);
+    } else {
+        bool plein;
+        n = lire_clients(&f, tNumClient, tCagnotte, tSus, tPhysique, &plein);
+        if (plein)
+            signaler_plein(&f);
+        noter_chargement(CHEMIN_CLIENTS, f.fd);
+        n = fermer_donnees(&f, n);
+    }
+    Enregistrements lus;
+    vers_enregistrements(tNumClient, tCagnotte, tSus, n, &lus);
+    retenir_chargement(TABLE_CLIENTS, lus);
+    return n;
 }
 
-// Whether another run may have written the file since this run loaded it.
-// A file whose load was refused is left to the save, which fails.
-static bool registre_change(void)
+// Under the lock, the look at the register as it stands: INCHANGE where it
+// holds the bytes its load read, or where its load was refused (the save
+// then fails with the load's cause); else the file read again into the
+// arrays. RELU_EN_PARTIE where the read stops before the end (a record it
+// cannot read, or more than the table holds): writing it would lose what
+// follows. A look or a read that fails is said as a load says it.
+static Relecture relire_registre(int tNumClient[], float tCagnotte[], int tSus[], int *n)
 {
-    return !sauvegardes_refusees(CHEMIN_CLIENTS) &&
-           !(empreinte_connue && fichier_inchange(CHEMIN_CLIENTS, empreinte_chargee));
+    if (sauvegardes_refusees(CHEMIN_CLIENTS))
+        return INCHANGE;
+    int fd;
+    bool inchange;
+    int r = regarder(CHEMIN_CLIENTS, &fd, &inchange);
+    if (r != 0) {
+        signaler_fopen(CHEMIN_CLIENTS, r);
+        return RELECTURE_ECHOUEE;
+    }
+    Descripteur tel_quel(fd);
+    if (inchange)
+        return INCHANGE;
+    FichierDonnees f;
+    bool plein = false;
+    *n = 0;
+    bool lisible = relire_donnees(&f, CHEMIN_CLIENTS, fd);
+    if (lisible) {
+        *n = lire_clients(&f, tNumClient, tCagnotte, tSus, CAPACITE, &plein);
+        lisible = f.lecteur.erreur == 0;
+        errno = f.lecteur.erreur;
+    }
+    if (!lisible) {
+        signaler_fopen(CHEMIN_CLIENTS, -1);
+        return RELECTURE_ECHOUEE;
+    }
+    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
 }
 
 static int ecrire_registre(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
@@ -72,70 +133,87 @@ static int ecrire_registre(const int tNumClient[], const float tCagnotte[], cons
     return 0;
 }
 
-// The k-th record of a number in `tNumClient` takes the kitty of its k-th
-// record in the register as the file holds it, where there is one.
-static void reprendre_cagnottes(const int tNumClient[], float tCagnotte[], int tLogClient, const int tNumFichier[],
-                                const float tCagnotteFichier[], int tLogFichier)
+// Under the lock: the register as this run holds it where the file is as
+// its load read it; else the file read again with this session's changes
+// on it.
+static int enregistrer_registre(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
 {
-    for (int i = 0; i < tLogClient; i++) {
-        int rang = 0;
-        for (int j = 0; j < i; j++)
-            rang += tNumClient[j] == tNumClient[i];
-        for (int j = 0; j < tLogFichier; j++)
-            if (tNumFichier[j] == tNumClient[i] && rang-- == 0) {
-                tCagnotte[i] = tCagnotteFichier[j];
-                break;
-            }
-    }
+    int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
+    float tCagnotteFichier[CAPACITE];
+    Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
+    if (relu == INCHANGE)
+        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
+    if (relu == RELU_EN_PARTIE)
+        erreur("Le registre des clients n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n");
+    if (relu != RELU)
+        return -1;
+    Enregistrements miens, fichier;
+    vers_enregistrements(tNumClient, tCagnotte, tSus, tLogClient, &miens);
+    vers_enregistrements(tNumFichier, tCagnotteFichier, tSusFichier, n, &fichier);
+    fusionner(TABLE_CLIENTS, miens, Libelles{"Le client", "le client"}, &fichier);
+    depuis_enregistrements(fichier, tNumFichier, tCagnotteFichier, tSusFichier);
+    return ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, fichier.n);
 }
 
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
 {
-    int verrou = verrouiller_dossier_de(CHEMIN_CLIENTS);
-    float tCagnotteEcrite[CAPACITE];
-    std::copy(tCagnotte, tCagnotte + tLogClient, tCagnotteEcrite);
-    if (registre_change()) {
-        // The manager never changes a kitty: those of the file as it stands
-        // now, which the clients' sessions may have changed, are kept.
-        int tNumFichier[CAPACITE], tSusFichier[CAPACITE];
-        float tCagnotteFichier[CAPACITE];
-        int n = lire_registre(tNumFichier, tCagnotteFichier, tSusFichier, CAPACITE, false);
-        reprendre_cagnottes(tNumClient, tCagnotteEcrite, tLogClient, tNumFichier, tCagnotteFichier, n);
-    }
-    int r = ecrire_registre(tNumClient, tCagnotteEcrite, tSus, tLogClient);
-    deverrouiller(verrou);
+    int verrou = prendre_verrou(CHEMIN_CLIENTS);
+    int r = enregistrer_registre(tNumClient, tCagnotte, tSus, tLogClient);
+    rendre_verrou(verrou);
     return r;
+}
+
+// Whether a kitty is written as a negative amount ("-0.00" is not one).
+static bool ecrite_negative(float cagnotte)
+{
+    std::string texte;
+    ajouter_morceaux(&texte, cagnotte);
+    return texte[0] == '-' && texte != "-0.00";
+}
+
+// Under the lock: as enregistrer_registre, where only this client's kitty
+// changes, on the first record of its number.
+static int enregistrer_sa_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[],
+                                   const float tCagnotte[], const int tSus[], int tLogClient)
+{
+    int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
+    float tCagnotteFichier[CAPACITE];
+    Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
+    if (relu == INCHANGE)
+        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
+    if (relu == RELECTURE_ECHOUEE)
+        return -1;
+    if (relu == RELU_EN_PARTIE) {
+        erreur("Le registre des clients n'a pu être relu en entier : la cagnotte du client %d n'est pas "
+               "enregistrée.\n",
+               numClient);
+        return 1;
+    }
+    int j = trouver_index_client(numClient, tNumFichier, n);
+    int i = trouver_index_client(numClient, tNumClient, tLogClient);
+    if (j == -1 || i == -1) {
+        erreur("Le client %d n'est plus au registre : sa cagnotte n'est pas enregistrée.\n", numClient);
+        return 1;
+    }
+    const float finale = tCagnotte[i];
+    float &cagnotte = tCagnotteFichier[j];
+    cagnotte = cagnotte_fusionnee(cagnotteChargee, finale, cagnotte);
+    if (ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, n) != 0)
+        return -1;
+    // What another session spent of the same kitty meanwhile.
+    if (ecrite_negative(cagnotte) && !ecrite_negative(finale))
+        erreur("Attention : la cagnotte du client %d est négative (%.2f euros) : elle a servi dans une autre "
+               "session en même temps.\n",
+               numClient, cagnotte);
+    return 0;
 }
 
 int enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
                          const int tSus[], int tLogClient)
 {
-    int verrou = verrouiller_dossier_de(CHEMIN_CLIENTS);
-    int r = 0;
-    if (!registre_change()) {
-        r = ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
-    } else {
-        // Only this client's kitty changes in the register as it stands now.
-        int tNumFichier[CAPACITE], tSusFichier[CAPACITE];
-        float tCagnotteFichier[CAPACITE];
-        int n = lire_registre(tNumFichier, tCagnotteFichier, tSusFichier, CAPACITE, false);
-        int j = trouver_index_client(numClient, tNumFichier, n);
-        int i = trouver_index_client(numClient, tNumClient, tLogClient);
-        if (sauvegardes_refusees(CHEMIN_CLIENTS)) {
-            // The file can no longer be read: the save fails with the cause.
-            r = ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, n);
-        } else if (j == -1 || i == -1) {
-            erreur("Le client %d n'est plus au registre : sa cagnotte n'est pas enregistrée.\n", numClient);
-            r = 1;
-        } else {
-            // Where another session changed the kitty too, both changes count.
-            float finale = tCagnotte[i];
-            float &cagnotte = tCagnotteFichier[j];
-            cagnotte = cagnotte == cagnotteChargee ? finale : cagnotte_ajoutee(cagnotte, finale - cagnotteChargee);
-            r = ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, n);
-        }
-    }
-    deverrouiller(verrou);
+    int verrou = prendre_verrou(CHEMIN_CLIENTS);
+    int r = enregistrer_sa_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient);
+    rendre_verrou(verrou);
     return r;
 }
 
@@ -166,9 +244,9 @@ float cagnotte_apres(float cagnotte, float montant)
     return borner(cagnotte, static_cast<double>(cagnotte) + 0.1 * static_cast<double>(montant));
 }
 
-float cagnotte_ajoutee(float cagnotte, float variation)
+float cagnotte_fusionnee(float chargee, float finale, float fichier)
 {
-    return borner(cagnotte, static_cast<double>(cagnotte) + static_cast<double>(variation));
+    return borner(fichier, static_cast<double>(fichier) + (static_cast<double>(finale) - static_cast<double>(chargee)));
 }
 
 void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int reference, int numClient,

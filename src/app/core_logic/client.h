@@ -9,15 +9,15 @@ const int CAPACITE = 100;
 extern const char CHEMIN_CLIENTS[];
 
 int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysique);
-// The manager's save of the register: its records, numbers and flags as the
-// table holds them, each kitty as the file holds it now (another session
-// may have changed it since the load). 0 saved; -1 not saved, the file
-// keeping its former content.
+// The manager's save of the register: onto the file as it stands, what this
+// session deleted, changed and added (see fusion.h). 0 saved; -1 not saved,
+// the file keeping its former content.
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient);
 // A client's save: in the register as the file holds it now, only that
 // client's kitty changes, by what this run changed it since its load
 // (`cagnotteChargee`). 0 saved; -1 not saved; 1 not saved because the
-// client is no longer in the register, which is said.
+// client is no longer in the register, or the register could not be read
+// again whole, which is said.
 int enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
                          const int tSus[], int tLogClient);
 
@@ -36,7 +36,9 @@ void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int refe
 // of it, worked out in double and rounded back to the float balance. A change
 // that would take the balance out of the float range is not made.
 float cagnotte_apres(float cagnotte, float montant);
-// The balance after a change of `variation` euros, within the same bound.
-float cagnotte_ajoutee(float cagnotte, float variation);
+// The kitty of the file moved by what a client's session changed of it,
+// from `chargee` to `finale`, worked out in double and rounded once to the
+// float balance; the file's own where that would leave the float range.
+float cagnotte_fusionnee(float chargee, float finale, float fichier);
 
 #endif

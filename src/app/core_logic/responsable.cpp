@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include "../io/chargement.h"
+#include "../io/chemin.h"
 #include "../io/disque.h"
 #include "../io/refus.h"
 #include "../io/sortie.h"
+#include "../io/verrou.h"
+#include "fusion.h"
 // Each change of a table first calls its screen, which reads and checks the
 // values (affichAjoutArticle ...): the logic includes the screens by design.
 #include "../interface/interface_resp.h"
@@ -16,17 +19,21 @@
 const char CHEMIN_ARTICLES[] = "donnee/articles.txt";
 const char CHEMIN_MDP[] = "donnee/mdp.txt";
 
-int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique)
+// What a failed save of the catalogue says.
+static const char PROBLEME_OUVERTURE[] = "\n Problème ouverture ficher\n";
+
+// The records of `f`, up to `tPhysique`: how many were stored. `*plein`
+// tells whether a record came past them.
+static int lire_articles(FichierDonnees *f, int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique,
+                         bool *plein)
 {
-    FichierDonnees f;
-    if (!ouvrir_donnees(&f, CHEMIN_ARTICLES, true))
-        return 0;
     int n = 0;
     int ref;
     float valeurs[3];
-    while (lire_enregistrement(&f, "dfff", &ref, valeurs)) {
+    *plein = false;
+    while (lire_enregistrement(f, "dfff", &ref, valeurs)) {
         if (n == tPhysique) {
-            signaler_plein(&f);
+            *plein = true;
             break;
         }
         tRef[n] = ref;
@@ -35,20 +42,127 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
         tPrix[n] = valeurs[2];
         n++;
     }
-    return fermer_donnees(&f, n);
+    return n;
 }
 
-int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
+// The catalogue as the merge sees it: the reference, then the weight, the
+// volume and the price.
+static void vers_enregistrements(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
+                                 int n, Enregistrements *e)
+{
+    e->n = n;
+    e->nb_champs = 3;
+    for (int i = 0; i < n; i++) {
+        e->cle[i] = tRef[i];
+        e->champ[i][0] = tPoids[i];
+        e->champ[i][1] = tVol[i];
+        e->champ[i][2] = tPrix[i];
+    }
+}
+
+static void depuis_enregistrements(const Enregistrements &e, int tRef[], float tPoids[], float tVol[], float tPrix[])
+{
+    for (int i = 0; i < e.n; i++) {
+        tRef[i] = e.cle[i];
+        tPoids[i] = static_cast<float>(e.champ[i][0]);
+        tVol[i] = static_cast<float>(e.champ[i][1]);
+        tPrix[i] = static_cast<float>(e.champ[i][2]);
+    }
+}
+
+int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique)
+{
+    FichierDonnees f;
+    int n = 0;
+    if (!ouvrir_donnees(&f, CHEMIN_ARTICLES, true)) {
+        noter_chargement(CHEMIN_ARTICLES, -1);
+    } else {
+        bool plein;
+        n = lire_articles(&f, tRef, tPoids, tVol, tPrix, tPhysique, &plein);
+        if (plein)
+            signaler_plein(&f);
+        noter_chargement(CHEMIN_ARTICLES, f.fd);
+        n = fermer_donnees(&f, n);
+    }
+    Enregistrements lus;
+    vers_enregistrements(tRef, tPoids, tVol, tPrix, n, &lus);
+    retenir_chargement(TABLE_ARTICLES, lus);
+    return n;
+}
+
+static int ecrire_catalogue(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
+                            int tLogique)
 {
     // Each line as "\t %d\t  %.2f\t %.2f\t %.2f\n" would write it.
     std::string texte;
     for (int i = 0; i < tLogique; i++)
         ajouter_morceaux(&texte, "\t ", tRef[i], "\t  ", tPoids[i], "\t ", tVol[i], "\t ", tPrix[i], "\n");
     if (ecrire_fichier_atomique(CHEMIN_ARTICLES, texte.data(), texte.size(), MODE_HERITE) != 0) {
-        erreur("\n Problème ouverture ficher\n");
+        erreur(PROBLEME_OUVERTURE);
         return -1;
     }
     return 0;
+}
+
+// Under the lock, the look at the catalogue as it stands, as
+// relire_registre (client.cpp) looks at the register.
+static Relecture relire_catalogue(int tRef[], float tPoids[], float tVol[], float tPrix[], int *n)
+{
+    if (sauvegardes_refusees(CHEMIN_ARTICLES))
+        return INCHANGE;
+    int fd;
+    bool inchange;
+    if (regarder(CHEMIN_ARTICLES, &fd, &inchange) != 0) {
+        erreur(PROBLEME_OUVERTURE);
+        return RELECTURE_ECHOUEE;
+    }
+    Descripteur tel_quel(fd);
+    if (inchange)
+        return INCHANGE;
+    FichierDonnees f;
+    bool plein = false;
+    *n = 0;
+    bool lisible = relire_donnees(&f, CHEMIN_ARTICLES, fd);
+    if (lisible) {
+        *n = lire_articles(&f, tRef, tPoids, tVol, tPrix, CAPACITE, &plein);
+        lisible = f.lecteur.erreur == 0;
+    }
+    if (!lisible) {
+        erreur(PROBLEME_OUVERTURE);
+        return RELECTURE_ECHOUEE;
+    }
+    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
+}
+
+// Under the lock: the catalogue as this run holds it where the file is as
+// its load read it; else the file read again with this session's changes
+// on it.
+static int enregistrer_catalogue(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
+                                 int tLogique)
+{
+    int tRefFichier[CAPACITE], n;
+    float tPoidsFichier[CAPACITE], tVolFichier[CAPACITE], tPrixFichier[CAPACITE];
+    Relecture relu = relire_catalogue(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, &n);
+    if (relu == INCHANGE)
+        return ecrire_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
+    if (relu == RELU_EN_PARTIE)
+        erreur("Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n");
+    if (relu != RELU)
+        return -1;
+    Enregistrements miens, fichier;
+    vers_enregistrements(tRef, tPoids, tVol, tPrix, tLogique, &miens);
+    vers_enregistrements(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, n, &fichier);
+    fusionner(TABLE_ARTICLES, miens, Libelles{"L'article", "l'article"}, &fichier);
+    depuis_enregistrements(fichier, tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier);
+    return ecrire_catalogue(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, fichier.n);
+}
+
+int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
+{
+    int verrou = prendre_verrou(CHEMIN_ARTICLES);
+    int r = enregistrer_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
+    rendre_verrou(verrou);
+    return r;
 }
 
 // ------------------------------------------------- catalogue and register
@@ -71,6 +185,7 @@ int ajouterArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int 
     tVol[position] = volume;
     tPrix[position] = prix;
     *tLogique = position + 1;
+    noter_ajout(TABLE_ARTICLES);
     return 0;
 }
 
@@ -95,6 +210,7 @@ void supprimerArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], i
         tPrix[i] = tPrix[i + 1];
     }
     (*tLogique)--;
+    noter_retrait(TABLE_ARTICLES, index);
 }
 
 void modifierArticle(const int tRef[], float tPoids[], float tVol[], float tPrix[], int tLogique)
@@ -126,6 +242,7 @@ void ajouterClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLogiqu
     tCagnotte[*tLogique] = 0;
     tSus[*tLogique] = 0;
     (*tLogique)++;
+    noter_ajout(TABLE_CLIENTS);
 }
 
 // ------------------------------------------------------------ password file

@@ -1,6 +1,7 @@
 #include "interface_resp.h"
 
 #include "../core_logic/client.h"
+#include "../core_logic/fusion.h"
 #include "../core_logic/responsable.h"
 #include "../io/console.h"
 #include "../io/sortie.h"
@@ -380,6 +381,7 @@ void suppressionClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLo
         tSus[i] = tSus[i + 1];
     }
     (*tLogique)--;
+    noter_retrait(TABLE_CLIENTS, index);
     sortie("Le client %d a été supprimé.\n", numC);
 }
 

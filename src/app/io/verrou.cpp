@@ -1,19 +1,229 @@
 #include "verrou.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "chemin.h"
 #include "disque.h"
+#include "sortie.h"
 
-bool empreinte_descripteur(int fd, uint64_t *empreinte)
+// ------------------------------------------------------------------ the lock
+
+static const char NOM_VERROU[] = ".verrou";
+static const char ACL_ACCES[] = "system.posix_acl_access";
+
+// The folder of `chemin` as the program names it, with its slash ("donnee/"),
+// or "" for the working folder.
+static std::string dossier_nomme(const char *chemin)
 {
-    // FNV-1a over 64 bits: what tells one content of a data file from
-    // another, not a defence against whoever may write it.
-    uint64_t h = 14695981039346656037ull;
+    std::string c = chemin;
+    size_t barre = c.rfind('/');
+    return barre == std::string::npos ? std::string() : c.substr(0, barre + 1);
+}
+
+// The lock files already said to be unusable: the line comes once a run.
+static const int NB_SIGNALES = 4;
+static std::string signales[NB_SIGNALES];
+
+static void signaler_inutilisable(const std::string &verrou)
+{
+    for (const std::string &s : signales)
+        if (s == verrou)
+            return;
+    for (std::string &s : signales)
+        if (s.empty()) {
+            s = verrou;
+            break;
+        }
+    erreur("Attention : %s n'est pas utilisable : enregistrement sans verrou.\n", verrou.c_str());
+}
+
+// A file system without locks (a network mount without its lock service):
+// the save goes on unlocked, as it must there.
+static bool sans_verrous(int cause)
+{
+    return cause == ENOLCK || cause == EOPNOTSUPP || cause == EINVAL;
+}
+
+static bool sans_acl(int fd)
+{
+    return fgetxattr(fd, ACL_ACCES, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
+}
+
+// What a lock file must be to be trusted: one that only those who may write
+// the data could have opened. A file with two names may be reached from
+// elsewhere; one with bytes was not made as a lock.
+static bool forme_de_verrou(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0 && (st.st_mode & S_IRWXO) == 0;
+}
+
+// The owner and group of the folder where the system allows it (only root
+// gives a file to another user; a member of a group may give it that
+// group), no ACL (the folder's default one is inherited at the create), and
+// the bits last, which a change of owner could clear.
+static bool regler_verrou(int fd, const struct stat &dossier)
+{
+    if (fchown(fd, dossier.st_uid, dossier.st_gid) != 0) {
+        if (errno != EPERM)
+            return false;
+        if (fchown(fd, static_cast<uid_t>(-1), dossier.st_gid) != 0 && errno != EPERM)
+            return false;
+    }
+    if (fremovexattr(fd, ACL_ACCES) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return false;
+    const mode_t bits = S_IRUSR | S_IWUSR | ((dossier.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0);
+    return fchmod(fd, bits) == 0;
+}
+
+// The first save that needs the lock makes it, exclusively: -1 with EEXIST
+// when another made it meanwhile.
+static int creer_verrou(int dossier)
+{
+    struct stat d;
+    if (fstat(dossier, &d) != 0)
+        return -1;
+    Descripteur v(openat(dossier, NOM_VERROU, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (v.fd < 0 || !regler_verrou(v.fd, d))
+        return -1;
+    return v.lacher();
+}
+
+// Opens the lock file of `dossier`, making it where there is none; -1 where
+// it cannot be used. What is at its name and is not a lock is never opened
+// for writing: it is looked at first, then opened without following a link
+// and without blocking, and checked again.
+static int ouvrir_verrou(int dossier)
+{
+    for (int essai = 0; essai < 10; essai++) {
+        struct stat vu;
+        if (fstatat(dossier, NOM_VERROU, &vu, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return -1;
+            int fd = creer_verrou(dossier);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+            continue;
+        }
+        if (!forme_de_verrou(vu))
+            return -1;
+        Descripteur v(openat(dossier, NOM_VERROU, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (v.fd < 0 && errno == ENOENT)
+            continue;
+        struct stat ouvert;
+        if (v.fd < 0 || fstat(v.fd, &ouvert) != 0 || !meme_fichier(vu, ouvert) || !forme_de_verrou(ouvert) ||
+            !sans_acl(v.fd))
+            return -1;
+        return v.lacher();
+    }
+    return -1;
+}
+
+// A stop while the lock is held would hold every other save as long: the
+// stop waits until the lock is let go. Whether SIGTSTP was held before.
+static bool arret_retenu_avant = false;
+
+static void retenir_arret(bool retenir)
+{
+    sigset_t seul;
+    sigemptyset(&seul);
+    sigaddset(&seul, SIGTSTP);
+    sigprocmask(retenir ? SIG_BLOCK : SIG_UNBLOCK, &seul, nullptr);
+}
+
+static double secondes_depuis(const struct timespec &debut)
+{
+    struct timespec maintenant;
+    clock_gettime(CLOCK_MONOTONIC, &maintenant);
+    return static_cast<double>(maintenant.tv_sec - debut.tv_sec) +
+           static_cast<double>(maintenant.tv_nsec - debut.tv_nsec) / 1e9;
+}
+
+// Locks `fd`, as long as it takes, SIGTSTP held once it is locked. Between
+// two tries the stop is let through: a user may stop a run that waits. 0,
+// or -1 with errno.
+static int attendre_verrou(int fd, const std::string &dossier)
+{
+    struct timespec debut;
+    clock_gettime(CLOCK_MONOTONIC, &debut);
+    bool dit = false;
+    for (;;) {
+        retenir_arret(true);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        const int cause = errno;
+        if (!arret_retenu_avant)
+            retenir_arret(false);
+        if (cause != EWOULDBLOCK && cause != EINTR) {
+            errno = cause;
+            return -1;
+        }
+        if (!dit && secondes_depuis(debut) >= 1.0) {
+            erreur("En attente d'une autre session qui enregistre dans %s : l'enregistrement se fera dès "
+                   "qu'elle aura fini.\n",
+                   dossier.empty() ? "./" : dossier.c_str());
+            dit = true;
+        }
+        struct timespec pause = {0, dit ? 50000000L : 10000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+int prendre_verrou(const char *chemin)
+{
+    Emplacement e;
+    if (atteindre(chemin, &e) != 0)
+        return -1;
+    const std::string dossier = dossier_nomme(chemin);
+    // One who may not write the folder cannot save in it either: its save
+    // fails by itself, without a word of the lock.
+    const bool ecrivain = faccessat(e.dossier.fd, ".", W_OK, AT_EACCESS) == 0;
+    sigset_t masque;
+    sigprocmask(SIG_SETMASK, nullptr, &masque);
+    arret_retenu_avant = sigismember(&masque, SIGTSTP) == 1;
+    Descripteur v(ouvrir_verrou(e.dossier.fd));
+    if (v.fd >= 0 && attendre_verrou(v.fd, dossier) == 0)
+        return v.lacher();
+    if (v.fd >= 0 && sans_verrous(errno))
+        return -1;
+    if (ecrivain)
+        signaler_inutilisable(dossier + NOM_VERROU);
+    return -1;
+}
+
+void rendre_verrou(int verrou)
+{
+    if (verrou < 0)
+        return;
+    close(verrou);
+    if (!arret_retenu_avant)
+        retenir_arret(false);
+}
+
+// ------------------------------------------------------ what the load read
+
+// FNV-1a over 64 bits: what tells one content of a data file from another,
+// not a defence against whoever may write it.
+static const uint64_t FNV_DEPART = 14695981039346656037ull;
+
+static uint64_t fnv(uint64_t h, const char *octets, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ static_cast<unsigned char>(octets[i])) * 1099511628211ull;
+    return h;
+}
+
+static bool empreinte_descripteur(int fd, uint64_t *empreinte)
+{
+    uint64_t h = FNV_DEPART;
     char bloc[65536];
     off_t position = 0;
     for (;;) {
@@ -24,47 +234,71 @@ bool empreinte_descripteur(int fd, uint64_t *empreinte)
             return false;
         if (n == 0)
             break;
-        for (ssize_t i = 0; i < n; i++)
-            h = (h ^ static_cast<unsigned char>(bloc[i])) * 1099511628211ull;
+        h = fnv(h, bloc, static_cast<size_t>(n));
         position += n;
     }
     *empreinte = h;
     return true;
 }
 
-bool fichier_inchange(const char *chemin, uint64_t empreinte)
-{
-    Descripteur f(ouvrir_ordinaire(chemin));
-    uint64_t actuelle;
-    return f.fd >= 0 && empreinte_descripteur(f.fd, &actuelle) && actuelle == empreinte;
-}
+// The files loaded by this run, with the digest of what their load read
+// (unknown when it could not be taken: the file is then read again).
+static const int NB_CHARGES = 4;
+static std::string charge_chemin[NB_CHARGES];
+static bool charge_connu[NB_CHARGES];
+static uint64_t charge_empreinte[NB_CHARGES];
 
-// Another run holds the lock only for the time of its save. One that holds
-// it longer (a user who took it to block the others) is waited for no more
-// than this, and the save goes on without it.
-static const int ATTENTE_VERROU_MS = 10000;
-
-int verrouiller_dossier_de(const char *chemin)
+static int place_de(const char *chemin)
 {
-    Emplacement e;
-    if (atteindre(chemin, &e) != 0)
-        return -1;
-    int d = openat(e.dossier.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0)
-        return -1;
-    for (int attendu = 0; flock(d, LOCK_EX | LOCK_NB) != 0; attendu++) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || attendu >= ATTENTE_VERROU_MS) {
-            close(d);
-            return -1;
+    for (int i = 0; i < NB_CHARGES; i++)
+        if (charge_chemin[i] == chemin)
+            return i;
+    for (int i = 0; i < NB_CHARGES; i++)
+        if (charge_chemin[i].empty()) {
+            charge_chemin[i] = chemin;
+            return i;
         }
-        struct timespec ms = {0, 1000000};
-        nanosleep(&ms, nullptr);
-    }
-    return d;
+    return -1;
 }
 
-void deverrouiller(int verrou)
+void noter_chargement(const char *chemin, int fd)
 {
-    if (verrou >= 0)
-        close(verrou);
+    int i = place_de(chemin);
+    if (i < 0)
+        return;
+    charge_empreinte[i] = FNV_DEPART;
+    charge_connu[i] = fd < 0 || empreinte_descripteur(fd, &charge_empreinte[i]);
+}
+
+int regarder(const char *chemin, int *fd, bool *inchange)
+{
+    *fd = -1;
+    *inchange = false;
+    uint64_t empreinte = FNV_DEPART;
+    Descripteur f(ouvrir_ordinaire(chemin));
+    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT))
+        return f.lacher();
+    if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
+        return -1;
+    int i = place_de(chemin);
+    *inchange = i >= 0 && charge_connu[i] && charge_empreinte[i] == empreinte;
+    *fd = f.lacher();
+    return 0;
+}
+
+bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
+{
+    f->chemin = chemin;
+    f->fd = fd;
+    f->etat = CHARGEMENT_EN_COURS;
+    lecteur_sur_memoire(&f->lecteur, "", 0);
+    if (fd < 0)
+        return true;
+    // The byte-order mark that the load skips.
+    char debut[3];
+    const ssize_t n = pread(fd, debut, sizeof debut, 0);
+    if (n < 0 || lseek(fd, n == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0, SEEK_SET) < 0)
+        return false;
+    lecteur_sur_fd(&f->lecteur, fd, nullptr);
+    return true;
 }

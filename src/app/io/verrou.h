@@ -1,20 +1,41 @@
 // Two runs that save the same file: the lock that one save holds while it
 // reads the file as it stands and writes it, and the look at whether the
 // file still holds what this run loaded.
+//
+// The lock is the file `.verrou` of the folder that holds the data file
+// (after its links). flock works on any descriptor, so what keeps the
+// others out is who may open that file: it gives nothing to others, and its
+// group only where the folder gives its group write. It is made by the
+// first save that needs it and never removed.
 #ifndef BOUTIQUE_VERROU_H
 #define BOUTIQUE_VERROU_H
 
-#include <cstdint>
+#include <string>
 
-// The descriptor that holds the lock of the folder holding `chemin` (after
-// its links), or -1 where none could be had (a file system without locks, a
-// folder that cannot be read, a lock held too long by another): the save
-// goes on without it.
-int verrouiller_dossier_de(const char *chemin);
-void deverrouiller(int verrou);
-// A digest of the bytes of the open file `fd`, from its start.
-bool empreinte_descripteur(int fd, uint64_t *empreinte);
-// Whether `chemin` can be read and holds bytes of that digest.
-bool fichier_inchange(const char *chemin, uint64_t empreinte);
+#include "chargement.h"
+
+// Takes the lock of the folder that holds `chemin`, waiting as long as
+// another save holds it (saying so after a second), and holds SIGTSTP until
+// it is let go. -1 where the save goes on unlocked: a file system without
+// locks, a folder that cannot be reached (the save then fails by itself), a
+// lock file that cannot be used (which is said once).
+int prendre_verrou(const char *chemin);
+void rendre_verrou(int verrou);
+
+// What the load of `chemin` read, from the open file `fd` (-1 for a file
+// that was not there): its digest.
+void noter_chargement(const char *chemin, int fd);
+// Opens `chemin` as it stands, to look at it and read it again: 0 with
+// `*fd` (-1 where there is no file, which reads as an empty one) and
+// whether it holds the bytes its load read; else the failure as
+// ouvrir_ordinaire gives it, errno telling why for -1.
+int regarder(const char *chemin, int *fd, bool *inchange);
+// Readies `f` to read the records of the open file `fd` again from its
+// start, as the load reads them: false, errno telling why, when the file
+// cannot be read; a later read error is left in f->lecteur.erreur.
+bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
+// What a save's look at the file as it stands gave: the bytes its load
+// read, or the file read again, whole or not, or a failure.
+enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
 
 #endif

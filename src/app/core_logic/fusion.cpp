@@ -1,0 +1,139 @@
+#include "fusion.h"
+
+#include "../io/sortie.h"
+
+// Per table: the records as loaded, and for each record of the session's
+// table the index of the loaded record it is (-1 for one added since).
+static Enregistrements charges[2];
+static int origine[2][CAPACITE];
+static int nb_origines[2];
+
+void retenir_chargement(Table t, const Enregistrements &lus)
+{
+    charges[t] = lus;
+    nb_origines[t] = lus.n;
+    for (int i = 0; i < lus.n; i++)
+        origine[t][i] = i;
+}
+
+void noter_ajout(Table t)
+{
+    if (nb_origines[t] < CAPACITE)
+        origine[t][nb_origines[t]++] = -1;
+}
+
+void noter_retrait(Table t, int i)
+{
+    if (i < 0 || i >= nb_origines[t])
+        return;
+    for (int j = i; j < nb_origines[t] - 1; j++)
+        origine[t][j] = origine[t][j + 1];
+    nb_origines[t]--;
+}
+
+// The rank of record `i` among the records of its key before it.
+static int rang(const Enregistrements &e, int i)
+{
+    int r = 0;
+    for (int j = 0; j < i; j++)
+        r += e.cle[j] == e.cle[i];
+    return r;
+}
+
+// The index of the k-th record of `cle`, or -1.
+static int kieme(const Enregistrements &e, int cle, int k)
+{
+    for (int i = 0; i < e.n; i++)
+        if (e.cle[i] == cle && k-- == 0)
+            return i;
+    return -1;
+}
+
+static int premier(const Enregistrements &e, int cle) { return kieme(e, cle, 0); }
+
+// One field of a record that both this session and the file hold: the
+// session's value where it changed it, else the file's.
+static double champ_fusionne(double charge, double mien, double fichier)
+{
+    return mien != charge ? mien : fichier;
+}
+
+static bool change(const Enregistrements &a, int i, const Enregistrements &b, int j)
+{
+    for (int c = 0; c < a.nb_champs; c++)
+        if (a.champ[i][c] != b.champ[j][c])
+            return true;
+    return false;
+}
+
+static void retirer_marques(Enregistrements *e, const bool garde[])
+{
+    int n = 0;
+    for (int i = 0; i < e->n; i++) {
+        if (!garde[i])
+            continue;
+        e->cle[n] = e->cle[i];
+        for (int c = 0; c < CHAMPS_MAX; c++)
+            e->champ[n][c] = e->champ[i][c];
+        n++;
+    }
+    e->n = n;
+}
+
+static void ajouter(Enregistrements *e, const Enregistrements &de, int j)
+{
+    e->cle[e->n] = de.cle[j];
+    for (int c = 0; c < CHAMPS_MAX; c++)
+        e->champ[e->n][c] = de.champ[j][c];
+    e->n++;
+}
+
+void fusionner(Table t, const Enregistrements &miens, const Libelles &l, Enregistrements *fichier)
+{
+    const Enregistrements &c = charges[t];
+    // Where each loaded record stands in the file now (-1: gone), and
+    // whether this session kept it.
+    int place[CAPACITE];
+    bool garde_par_moi[CAPACITE] = {};
+    for (int i = 0; i < c.n; i++)
+        place[i] = kieme(*fichier, c.cle[i], rang(c, i));
+    for (int j = 0; j < miens.n && j < nb_origines[t]; j++)
+        if (origine[t][j] >= 0)
+            garde_par_moi[origine[t][j]] = true;
+
+    bool garde[CAPACITE];
+    for (int i = 0; i < fichier->n; i++)
+        garde[i] = true;
+    for (int i = 0; i < c.n; i++)
+        if (!garde_par_moi[i] && place[i] >= 0)
+            garde[place[i]] = false;
+
+    for (int j = 0; j < miens.n && j < nb_origines[t]; j++) {
+        const int o = origine[t][j];
+        if (o < 0)
+            continue;
+        const int p = place[o];
+        if (p < 0) {
+            if (change(c, o, miens, j))
+                erreur("%s %d a été supprimé entre-temps par une autre session : votre modification n'est pas "
+                       "enregistrée.\n",
+                       l.sujet, miens.cle[j]);
+            continue;
+        }
+        for (int k = 0; k < c.nb_champs; k++)
+            fichier->champ[p][k] = champ_fusionne(c.champ[o][k], miens.champ[j][k], fichier->champ[p][k]);
+    }
+    retirer_marques(fichier, garde);
+
+    for (int j = 0; j < miens.n; j++) {
+        if (j < nb_origines[t] && origine[t][j] >= 0)
+            continue;
+        if (premier(*fichier, miens.cle[j]) != -1)
+            erreur("%s %d a été ajouté entre-temps par une autre session : votre ajout n'est pas enregistré.\n",
+                   l.sujet, miens.cle[j]);
+        else if (fichier->n >= CAPACITE)
+            erreur("Tableau plein : %s %d n'est pas enregistré.\n", l.objet, miens.cle[j]);
+        else
+            ajouter(fichier, miens, j);
+    }
+}
