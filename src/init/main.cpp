@@ -42,10 +42,10 @@ static int initialiser(void)
     std::random_device hasard;
     int decalage = static_cast<int>(hasard() % 26);
     // Another run may have made the file since the check above: it is kept.
-    int r = creerMotDePasse(mdp, longueur, decalage);
-    if (r == -2)
+    EcritureMotDePasse r = creerMotDePasse(mdp, longueur, decalage);
+    if (r == MOT_DE_PASSE_DEJA_LA)
         return refuser_init(DEJA_LA);
-    if (r != 0)
+    if (r == MOT_DE_PASSE_NON_ECRIT)
         return 1;
     sortie("Mot de passe responsable enregistré dans donnee/mdp.txt.\n");
     return 0;

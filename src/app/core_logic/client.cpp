@@ -173,46 +173,47 @@ static bool ecrite_negative(float cagnotte)
 
 // Under the lock: as enregistrer_registre, where only this client's kitty
 // changes, on the first record of its number.
-static int enregistrer_sa_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[],
+static Cagnotte enregistrer_sa_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[],
                                    const float tCagnotte[], const int tSus[], int tLogClient)
 {
     int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
     float tCagnotteFichier[CAPACITE];
     Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
     if (relu == INCHANGE)
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
+        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient) == 0 ? CAGNOTTE_ENREGISTREE
+                                                                              : CAGNOTTE_NON_ENREGISTREE;
     if (relu == RELECTURE_ECHOUEE)
-        return -1;
+        return CAGNOTTE_NON_ENREGISTREE;
     if (relu == RELU_EN_PARTIE) {
         erreur("Le registre des clients n'a pu être relu en entier : la cagnotte du client %d n'est pas "
                "enregistrée.\n",
                numClient);
-        return 1;
+        return CAGNOTTE_LAISSEE;
     }
     int j = trouver_index_client(numClient, tNumFichier, n);
     int i = trouver_index_client(numClient, tNumClient, tLogClient);
     if (j == -1 || i == -1) {
         erreur("Le client %d n'est plus au registre : sa cagnotte n'est pas enregistrée.\n", numClient);
-        return 1;
+        return CAGNOTTE_LAISSEE;
     }
     const float finale = tCagnotte[i];
     float &cagnotte = tCagnotteFichier[j];
     cagnotte = cagnotte_fusionnee(cagnotteChargee, finale, cagnotte);
     if (ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, n) != 0)
-        return -1;
+        return CAGNOTTE_NON_ENREGISTREE;
     // What another session spent of the same kitty meanwhile.
     if (ecrite_negative(cagnotte) && !ecrite_negative(finale))
         erreur("Attention : la cagnotte du client %d est négative (%.2f euros) : elle a servi dans une autre "
                "session en même temps.\n",
                numClient, cagnotte);
-    return 0;
+    return CAGNOTTE_ENREGISTREE;
 }
 
-int enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
+Cagnotte enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
                          const int tSus[], int tLogClient)
 {
     int verrou = prendre_verrou(CHEMIN_CLIENTS);
-    int r = enregistrer_sa_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient);
+    Cagnotte r = enregistrer_sa_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient);
     rendre_verrou(verrou);
     return r;
 }

@@ -15,10 +15,12 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient);
 // A client's save: in the register as the file holds it now, only that
 // client's kitty changes, by what this run changed it since its load
-// (`cagnotteChargee`). 0 saved; -1 not saved; 1 not saved because the
-// client is no longer in the register, or the register could not be read
-// again whole, which is said.
-int enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
+// (`cagnotteChargee`). The kitty is saved; or not, the file keeping its
+// former content (the failure said, the caller says what it keeps); or left
+// unsaved because the client is no longer in the register, or the register
+// could not be read again whole, which is said.
+enum Cagnotte { CAGNOTTE_ENREGISTREE, CAGNOTTE_NON_ENREGISTREE, CAGNOTTE_LAISSEE };
+Cagnotte enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
                          const int tSus[], int tLogClient);
 
 // Index of the first of the first `tLogique` entries equal to the key, or -1.

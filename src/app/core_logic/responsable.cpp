@@ -304,8 +304,8 @@ int verifModifMDP(char *mdp, size_t longueur, const char *confirmMDP, size_t lon
 }
 
 // The password file written in place of the former one, or created where
-// there is none (-2 when there is one).
-static int ecrire_mot_de_passe(char *mdp, size_t longueur, int decalage, bool creation)
+// there is none.
+static EcritureMotDePasse ecrire_mot_de_passe(char *mdp, size_t longueur, int decalage, bool creation)
 {
     std::string texte(mdp, longueur);
     chiffrementCesar(&texte[0], texte.size(), decalage);
@@ -315,20 +315,20 @@ static int ecrire_mot_de_passe(char *mdp, size_t longueur, int decalage, bool cr
                      : ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600);
     if (r != 0) {
         if (creation && r == -1 && errno == EEXIST)
-            return -2;
+            return MOT_DE_PASSE_DEJA_LA;
         erreur("Erreur lors de l'ouverture du fichier.\n");
-        return -1;
+        return MOT_DE_PASSE_NON_ECRIT;
     }
     memcpy(mdp, texte.data(), longueur);
-    return 0;
+    return MOT_DE_PASSE_ECRIT;
 }
 
 int enregistrerMotDePasse(char *mdp, size_t longueur, int decalage)
 {
-    return ecrire_mot_de_passe(mdp, longueur, decalage, false);
+    return ecrire_mot_de_passe(mdp, longueur, decalage, false) == MOT_DE_PASSE_ECRIT ? 0 : -1;
 }
 
-int creerMotDePasse(char *mdp, size_t longueur, int decalage)
+EcritureMotDePasse creerMotDePasse(char *mdp, size_t longueur, int decalage)
 {
     return ecrire_mot_de_passe(mdp, longueur, decalage, true);
 }

@@ -46,8 +46,9 @@ int verifModifMDP(char *mdp, size_t longueur, const char *confirmMDP, size_t lon
 // Saves the password file atomically, readable by its owner only. 0 saved
 // (`mdp` then holds the cipher text); -1 not saved, `mdp` and the file kept.
 int enregistrerMotDePasse(char *mdp, size_t longueur, int decalage);
-// The same where no password file is yet: -2, and nothing written, when there
-// is one, even one that another run made meanwhile.
-int creerMotDePasse(char *mdp, size_t longueur, int decalage);
+// The same where no password file is yet: nothing written when there is
+// one, even one that another run made meanwhile.
+enum EcritureMotDePasse { MOT_DE_PASSE_ECRIT, MOT_DE_PASSE_NON_ECRIT, MOT_DE_PASSE_DEJA_LA };
+EcritureMotDePasse creerMotDePasse(char *mdp, size_t longueur, int decalage);
 
 #endif

@@ -560,7 +560,8 @@ void global_client(void)
         case 9:
             quitter_application(tPanier, tLogPanier, tRef, tPrixUnitaire, tQuantite, tCagnotte, numClient, tNumClient,
                                 tLogClient, budgetSimple, tSus);
-            if (enregistrer_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient) < 0)
+            if (enregistrer_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient) ==
+                CAGNOTTE_NON_ENREGISTREE)
                 erreur("Échec de la sauvegarde des clients : le fichier garde son ancien contenu.\n");
             sortie("Au revoir !\n");
             return;
