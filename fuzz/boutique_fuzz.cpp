@@ -18,6 +18,7 @@
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/responsable.h"
+#include "app/execution.h"
 #include "app/io/console.h"
 #include "app/io/disque.h"
 #include "app/io/lecteur.h"
@@ -173,7 +174,7 @@ void verifier_relecture(int i, const std::string &ecrit)
     int nul = open("/dev/null", O_RDWR);
     if (capture < 0 || nul < 0)
         echec("%s", "descripteurs de vérification indisponibles");
-    console_ouvrir(nul, nul, capture);
+    commencer_execution(nul, nul, capture);
     int tRef[CAPACITE], tSus[CAPACITE];
     float tPoids[CAPACITE], tVol[CAPACITE], tPrix[CAPACITE];
     int n = 0;
@@ -316,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
     if (nul < 0 || erreurs < 0 || entree < 0 || write(entree, cas.entree.data(), cas.entree.size()) != octets_entree ||
         lseek(entree, 0, SEEK_SET) != 0)
         echec("%s", "descripteurs de la console indisponibles");
-    console_ouvrir(entree, nul, erreurs);
+    commencer_execution(entree, nul, erreurs);
     if (boutique() != 0)
         echec("%s", "statut de sortie non nul");
     sortie_vider();

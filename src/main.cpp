@@ -2,7 +2,6 @@
 
 #include "app/interface/interface_client.h"
 #include "app/interface/interface_resp.h"
-#include "app/io/chemin.h"
 #include "app/io/console.h"
 #include "app/io/sortie.h"
 
@@ -28,7 +27,6 @@ int choixInterface(void)
 
 int boutique(void)
 {
-    oublier_liens_signales();
     try {
         if (choixInterface() == 2)
             global_client();

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/execution.h"
 #include "app/io/console.h"
 #include "app/io/ecriture.h"
 #include "langue.h"
@@ -71,6 +72,6 @@ int demarrer(const Programme &p, int argc, char **argv)
     // that nobody reads any more (a closed pipe) is dropped, not fatal.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    console_ouvrir(0, 1, 2);
+    commencer_execution(0, 1, 2);
     return -1;
 }

@@ -16,6 +16,14 @@ void retenir_chargement(Table t, const Enregistrements &lus)
         origine[t][i] = i;
 }
 
+void oublier_chargements(void)
+{
+    for (int t = 0; t < 2; t++) {
+        charges[t] = Enregistrements();
+        nb_origines[t] = 0;
+    }
+}
+
 void noter_ajout(Table t)
 {
     if (nb_origines[t] < CAPACITE)

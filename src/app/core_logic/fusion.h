@@ -30,6 +30,8 @@ struct Libelles {
 
 // The load of table `t` read these records: each one's origin is itself.
 void retenir_chargement(Table t, const Enregistrements &charges);
+// Starts a run afresh: no table loaded.
+void oublier_chargements(void);
 // A record went to the end of table `t`; the record at `i` was removed.
 void noter_ajout(Table t);
 void noter_retrait(Table t, int i);

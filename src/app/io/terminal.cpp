@@ -172,3 +172,12 @@ void terminal_remettre_echo(void)
         rendre_signaux();
     sigprocmask(SIG_SETMASK, &avant, nullptr);
 }
+
+void terminal_oublier(void)
+{
+    fd_terminal = -1;
+    saisie_en_cours = 0;
+    echo_coupe = 0;
+    for (bool &i : intercepte)
+        i = false;
+}

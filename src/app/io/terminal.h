@@ -10,5 +10,8 @@
 bool terminal_couper_echo(int fd);
 // Puts back the settings that terminal_couper_echo changed.
 void terminal_remettre_echo(void);
+// Starts a run afresh: no entry under way, nothing to put back (the
+// settings and handlers of an entry are always put back at its end).
+void terminal_oublier(void);
 
 #endif

@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "chemin.h"
 #include "disque.h"
@@ -30,19 +31,14 @@ static std::string dossier_nomme(const char *chemin)
 }
 
 // The lock files already said to be unusable: the line comes once a run.
-static const int NB_SIGNALES = 4;
-static std::string signales[NB_SIGNALES];
+static std::vector<std::string> signales;
 
 static void signaler_inutilisable(const std::string &verrou)
 {
     for (const std::string &s : signales)
         if (s == verrou)
             return;
-    for (std::string &s : signales)
-        if (s.empty()) {
-            s = verrou;
-            break;
-        }
+    signales.push_back(verrou);
     erreur("Attention : %s n'est pas utilisable : enregistrement sans verrou.\n", verrou.c_str());
 }
 
@@ -243,31 +239,36 @@ static bool empreinte_descripteur(int fd, uint64_t *empreinte)
 
 // The files loaded by this run, with the digest of what their load read
 // (unknown when it could not be taken: the file is then read again).
-static const int NB_CHARGES = 4;
-static std::string charge_chemin[NB_CHARGES];
-static bool charge_connu[NB_CHARGES];
-static uint64_t charge_empreinte[NB_CHARGES];
+struct Charge {
+    std::string chemin;
+    bool connu;
+    uint64_t empreinte;
+};
+static std::vector<Charge> charges;
 
-static int place_de(const char *chemin)
+static Charge *charge_de(const char *chemin)
 {
-    for (int i = 0; i < NB_CHARGES; i++)
-        if (charge_chemin[i] == chemin)
-            return i;
-    for (int i = 0; i < NB_CHARGES; i++)
-        if (charge_chemin[i].empty()) {
-            charge_chemin[i] = chemin;
-            return i;
-        }
-    return -1;
+    for (Charge &c : charges)
+        if (c.chemin == chemin)
+            return &c;
+    return nullptr;
 }
 
 void noter_chargement(const char *chemin, int fd)
 {
-    int i = place_de(chemin);
-    if (i < 0)
-        return;
-    charge_empreinte[i] = FNV_DEPART;
-    charge_connu[i] = fd < 0 || empreinte_descripteur(fd, &charge_empreinte[i]);
+    Charge *c = charge_de(chemin);
+    if (!c) {
+        charges.push_back({chemin, false, FNV_DEPART});
+        c = &charges.back();
+    }
+    c->empreinte = FNV_DEPART;
+    c->connu = fd < 0 || empreinte_descripteur(fd, &c->empreinte);
+}
+
+void oublier_verrous(void)
+{
+    signales.clear();
+    charges.clear();
 }
 
 int regarder(const char *chemin, int *fd, bool *inchange)
@@ -280,8 +281,8 @@ int regarder(const char *chemin, int *fd, bool *inchange)
         return f.lacher();
     if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
         return -1;
-    int i = place_de(chemin);
-    *inchange = i >= 0 && charge_connu[i] && charge_empreinte[i] == empreinte;
+    const Charge *c = charge_de(chemin);
+    *inchange = c && c->connu && c->empreinte == empreinte;
     *fd = f.lacher();
     return 0;
 }

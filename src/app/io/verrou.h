@@ -30,6 +30,8 @@ void noter_chargement(const char *chemin, int fd);
 // whether it holds the bytes its load read; else the failure as
 // ouvrir_ordinaire gives it, errno telling why for -1.
 int regarder(const char *chemin, int *fd, bool *inchange);
+// Starts a run afresh: no lock file said unusable, no load noted.
+void oublier_verrous(void);
 // Readies `f` to read the records of the open file `fd` again from its
 // start, as the load reads them: false, errno telling why, when the file
 // cannot be read; a later read error is left in f->lecteur.erreur.

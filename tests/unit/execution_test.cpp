@@ -1,8 +1,8 @@
-// The texts the screens keep once made: a run of the program in the same
-// process as an earlier one (as the fuzzer runs it) must show its own
-// tables, never what the earlier run kept of its tables. The two runs of a
-// case load tables of the same size, so that the tables lie where the
-// earlier ones lay.
+// A run of the program in the same process as an earlier one (as the
+// fuzzer runs it) starts afresh: it shows its own tables, never what the
+// earlier run kept of its tables (the two runs of a case load tables of the
+// same size, so that the tables lie where the earlier ones lay), and tells
+// again what the earlier one told once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "app/execution.h"
 #include "app/io/console.h"
 #include "app/io/sortie.h"
 #include "main.h"
@@ -47,32 +48,58 @@ void ecrire(const std::filesystem::path &chemin, const std::string &texte)
     std::ofstream(chemin, std::ios::binary) << texte;
 }
 
-// One whole run in this process, in `dossier`; returns its standard output.
-std::string executer(const DossierJetable &dossier, const Donnees &d, const std::string &entree)
+// The whole of what was written to `fd`.
+std::string contenu(int fd)
 {
-    ecrire(dossier.donnee() / "articles.txt", d.articles);
-    ecrire(dossier.donnee() / "client.txt", d.clients);
-    ecrire(dossier.donnee() / "mdp.txt", "Sdwurq 3");
+    std::string texte;
+    char bloc[4096];
+    ssize_t n;
+    for (off_t lu = 0; (n = pread(fd, bloc, sizeof bloc, lu)) > 0; lu += n)
+        texte.append(bloc, static_cast<size_t>(n));
+    return texte;
+}
+
+// How many times `motif` stands in `texte`.
+size_t compter(const std::string &texte, const std::string &motif)
+{
+    size_t n = 0;
+    for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1))
+        n++;
+    return n;
+}
+
+struct Sorties {
+    std::string sortie, erreur;
+};
+
+// One whole run in this process, in `dossier`, on the data files as they
+// are there; returns its standard output and error.
+Sorties executer(const DossierJetable &dossier, const std::string &entree)
+{
     int retour = open(".", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(chdir(dossier.travail().c_str()), 0);
     int in = memfd_create("entree", 0), out = memfd_create("sortie", 0), err = memfd_create("erreur", 0);
     EXPECT_EQ(write(in, entree.data(), entree.size()), static_cast<ssize_t>(entree.size()));
     lseek(in, 0, SEEK_SET);
-    console_ouvrir(in, out, err);
+    commencer_execution(in, out, err);
     EXPECT_EQ(boutique(), 0);
     sortie_vider();
     console_ouvrir(0, 1, 2);
     EXPECT_EQ(fchdir(retour), 0);
     close(retour);
-    std::string texte;
-    char bloc[4096];
-    ssize_t n;
-    for (off_t lu = 0; (n = pread(out, bloc, sizeof bloc, lu)) > 0; lu += n)
-        texte.append(bloc, static_cast<size_t>(n));
+    Sorties s = {contenu(out), contenu(err)};
     close(in);
     close(out);
     close(err);
-    return texte;
+    return s;
+}
+
+std::string executer(const DossierJetable &dossier, const Donnees &d, const std::string &entree)
+{
+    ecrire(dossier.donnee() / "articles.txt", d.articles);
+    ecrire(dossier.donnee() / "client.txt", d.clients);
+    ecrire(dossier.donnee() / "mdp.txt", "Sdwurq 3");
+    return executer(dossier, entree).sortie;
 }
 
 TEST(TextesGardes, UneSecondeSeanceMontreSesPropresTables)
@@ -84,6 +111,21 @@ TEST(TextesGardes, UneSecondeSeanceMontreSesPropresTables)
         EXPECT_EQ(premiere.find(c.attendu), std::string::npos) << c.nom;
         std::string seconde = executer(dossier, c.seconde, c.entree);
         EXPECT_NE(seconde.find(c.attendu), std::string::npos) << c.nom << "\n" << seconde;
+    }
+}
+
+// A link that is not followed is told once a run: the second run tells it
+// again. (In a folder that others may write, no link is followed.)
+TEST(Execution, UnLienRefuseEstDitAChaqueSeance)
+{
+    DossierJetable dossier;
+    std::filesystem::permissions(dossier.donnee(), std::filesystem::perms::all);
+    std::filesystem::create_symlink("ailleurs.txt", dossier.donnee() / "articles.txt");
+    ecrire(dossier.donnee() / "client.txt", "12 3 0\n");
+    for (int seance = 0; seance < 2; seance++) {
+        const Sorties s = executer(dossier, "2\n");
+        EXPECT_EQ(1u, compter(s.erreur, "Lien non suivi : donnee/articles.txt")) << "séance " << seance << "\n"
+                                                                                   << s.erreur;
     }
 }
 
