@@ -258,10 +258,7 @@ void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int refe
     if (j == -1)
         return;
     int quantite = tQuantite[j];
-    for (int m = j; m < *tLogPanier - 1; m++) {
-        tPanier[m] = tPanier[m + 1];
-        tQuantite[m] = tQuantite[m + 1];
-    }
+    retirer_entree(j, *tLogPanier, tPanier, tQuantite);
     (*tLogPanier)--;
 
     // Basket lines only hold references found in the catalogue, whose unused

@@ -34,8 +34,7 @@ void noter_retrait(Table t, int i)
 {
     if (i < 0 || i >= nb_origines[t])
         return;
-    for (int j = i; j < nb_origines[t] - 1; j++)
-        origine[t][j] = origine[t][j + 1];
+    retirer_entree(i, nb_origines[t], origine[t]);
     nb_origines[t]--;
 }
 

@@ -203,12 +203,7 @@ void supprimerArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], i
     rechercheRefArticle(tRef, ref, &index, *tLogique);
     if (index == -1)
         return;
-    for (int i = index; i < *tLogique - 1; i++) {
-        tRef[i] = tRef[i + 1];
-        tPoids[i] = tPoids[i + 1];
-        tVol[i] = tVol[i + 1];
-        tPrix[i] = tPrix[i + 1];
-    }
+    retirer_entree(index, *tLogique, tRef, tPoids, tVol, tPrix);
     (*tLogique)--;
     noter_retrait(TABLE_ARTICLES, index);
 }

@@ -199,9 +199,10 @@ void global_resp(void)
 
 // -------------------------------------------------------------- catalogue
 
-// Every value of these screens: the prompt and the error text are lines,
-// the error comes before the discard, and the rest of an accepted line stays.
-static int demander_ref(const char *texte, const char *erreur_texte)
+// Every value of the manager's screens: the prompt and the error text are
+// lines, the error comes before the discard, and the rest of an accepted
+// line stays. A reference or a client number is a positive integer.
+static int demander_numero(const char *texte, const char *erreur_texte)
 {
     const Invite invite = {texte, erreur_texte, ERREUR_PUIS_VIDAGE, false};
     return demander_entier(invite, strictement_positif);
@@ -215,7 +216,7 @@ static float demander_valeur(const char *texte, const char *erreur_texte)
 
 void affichUnArticle(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
-    int ref = demander_ref("\tQuelle est la référence de l'article à rechercher ?\n", "\tEntrez une référence valide\n");
+    int ref = demander_numero("\tQuelle est la référence de l'article à rechercher ?\n", "\tEntrez une référence valide\n");
     int i = trouver_index_article(ref, tRef, tLogique);
     if (i == -1) {
         sortie("\t Article introuvable\n");
@@ -227,7 +228,7 @@ void affichUnArticle(const int tRef[], const float tPoids[], const float tVol[],
 
 void affichAjoutArticle(int *ref, float *poids, float *volume, float *prix, const int tRef[], int tLogArticle)
 {
-    *ref = demander_ref("\t Entrez la ref du nouveau produit\n", "\t Veuillez entrer une référence valide.\n");
+    *ref = demander_numero("\t Entrez la ref du nouveau produit\n", "\t Veuillez entrer une référence valide.\n");
     // A reference already there costs no more questions; the refusal is the
     // caller's.
     if (trouver_index_article(*ref, tRef, tLogArticle) != -1)
@@ -239,13 +240,13 @@ void affichAjoutArticle(int *ref, float *poids, float *volume, float *prix, cons
 
 void affichSupprimerArticle(int *ref)
 {
-    *ref = demander_ref("\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
+    *ref = demander_numero("\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
                         "\t Veuillez entrer une référence valide.\n");
 }
 
 void affichModifierArticle(int *ref, float *poids, float *volume, float *prix)
 {
-    *ref = demander_ref("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+    *ref = demander_numero("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
                         "\t Veuillez entrer une référence correcte !\n");
     *poids = demander_valeur("\t Quel est le nouveau poids à entrer ?\n", "\t Veuillez entrer un poids correct !\n");
     *volume = demander_valeur("\t Quel est le nouveau volume à entrer ?\n", "\t Veuillez entrer un volume correct !\n");
@@ -255,12 +256,6 @@ void affichModifierArticle(int *ref, float *poids, float *volume, float *prix)
 // ----------------------------------------------------------------- clients
 
 static const char CLIENT_ABSENT[] = "\t Le client %d n'a pas été trouvé. \n";
-
-static int demander_numero(const char *texte, const char *erreur_texte)
-{
-    const Invite invite = {texte, erreur_texte, ERREUR_PUIS_VIDAGE, false};
-    return demander_entier(invite, strictement_positif);
-}
 
 // One row of the client table.
 static char *poser_ligne_client(char *p, int numero, float cagnotte, int suspendu)
@@ -375,11 +370,7 @@ void suppressionClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLo
         sortie("\t Le client %d n'a pas été supprimé.\n", numC);
         return;
     }
-    for (int i = index; i < *tLogique - 1; i++) {
-        tNumClient[i] = tNumClient[i + 1];
-        tCagnotte[i] = tCagnotte[i + 1];
-        tSus[i] = tSus[i + 1];
-    }
+    retirer_entree(index, *tLogique, tNumClient, tCagnotte, tSus);
     (*tLogique)--;
     noter_retrait(TABLE_CLIENTS, index);
     sortie("Le client %d a été supprimé.\n", numC);
