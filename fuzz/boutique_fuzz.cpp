@@ -21,6 +21,7 @@
 #include "app/execution.h"
 #include "app/io/console.h"
 #include "app/io/disque.h"
+#include "app/io/ecriture.h"
 #include "app/io/lecteur.h"
 #include "app/io/sortie.h"
 #include "main.h"
@@ -34,23 +35,17 @@ int lire_fichier_entier(const char *chemin, std::string *contenu)
     int fd = open(chemin, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    char bloc[65536];
-    for (;;) {
-        ssize_t n = read(fd, bloc, sizeof bloc);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int cause = errno;
-            close(fd);
-            contenu->clear();
-            errno = cause;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        contenu->append(bloc, static_cast<size_t>(n));
-    }
+    const bool lu = lire_du_debut(fd, [contenu](const char *octets, size_t taille) {
+        contenu->append(octets, taille);
+        return true;
+    });
+    int cause = errno;
     close(fd);
+    if (!lu) {
+        contenu->clear();
+        errno = cause;
+        return -1;
+    }
     return 0;
 }
 

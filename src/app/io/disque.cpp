@@ -80,20 +80,8 @@ static bool copier_contenu(int fd, const Contenu &c)
 {
     if (c.fd < 0)
         return ecrire_ou_echouer(fd, c.octets, c.taille);
-    if (lseek(c.fd, 0, SEEK_SET) != 0)
-        return false;
-    char bloc[65536];
-    for (;;) {
-        ssize_t n = read(c.fd, bloc, sizeof bloc);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (!ecrire_ou_echouer(fd, bloc, static_cast<size_t>(n)))
-            return false;
-    }
+    return lire_du_debut(c.fd,
+                         [fd](const char *octets, size_t taille) { return ecrire_ou_echouer(fd, octets, taille); });
 }
 
 // The ACL of the regular file `nom` of `dossier` that the walk saw as `vu`.

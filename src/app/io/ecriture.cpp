@@ -27,3 +27,22 @@ bool ecrire_ou_echouer(int fd, const char *octets, size_t taille)
     }
     return true;
 }
+
+bool lire_du_debut(int fd, const std::function<bool(const char *octets, size_t taille)> &bloc)
+{
+    static const size_t TAILLE = 65536;
+    char tampon[TAILLE];
+    off_t position = 0;
+    for (;;) {
+        ssize_t n = pread(fd, tampon, TAILLE, position);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!bloc(tampon, static_cast<size_t>(n)))
+            return false;
+        position += n;
+    }
+}

@@ -14,6 +14,7 @@
 
 #include "chemin.h"
 #include "disque.h"
+#include "ecriture.h"
 #include "sortie.h"
 
 // ------------------------------------------------------------------ the lock
@@ -220,19 +221,11 @@ static uint64_t fnv(uint64_t h, const char *octets, size_t n)
 static bool empreinte_descripteur(int fd, uint64_t *empreinte)
 {
     uint64_t h = FNV_DEPART;
-    char bloc[65536];
-    off_t position = 0;
-    for (;;) {
-        ssize_t n = pread(fd, bloc, sizeof bloc, position);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        h = fnv(h, bloc, static_cast<size_t>(n));
-        position += n;
-    }
+    if (!lire_du_debut(fd, [&h](const char *octets, size_t taille) {
+            h = fnv(h, octets, taille);
+            return true;
+        }))
+        return false;
     *empreinte = h;
     return true;
 }
