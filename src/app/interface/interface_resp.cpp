@@ -216,7 +216,8 @@ static float demander_valeur(const char *texte, const char *erreur_texte)
 
 void affichUnArticle(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
-    int ref = demander_numero("\tQuelle est la référence de l'article à rechercher ?\n", "\tEntrez une référence valide\n");
+    int ref =
+        demander_numero("\tQuelle est la référence de l'article à rechercher ?\n", "\tEntrez une référence valide\n");
     int i = trouver_index_article(ref, tRef, tLogique);
     if (i == -1) {
         sortie("\t Article introuvable\n");
