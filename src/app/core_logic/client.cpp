@@ -83,40 +83,18 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
     return n;
 }
 
-// Under the lock, the look at the register as it stands: INCHANGE where it
-// holds the bytes its load read, or where its load was refused (the save
-// then fails with the load's cause); else the file read again into the
-// arrays. RELU_EN_PARTIE where the read stops before the end (a record it
-// cannot read, or more than the table holds): writing it would lose what
-// follows. A look or a read that fails is said as a load says it.
+// Under the lock, the look at the register as it stands (see relire).
 static Relecture relire_registre(int tNumClient[], float tCagnotte[], int tSus[], int *n)
 {
-    if (sauvegardes_refusees(CHEMIN_CLIENTS))
-        return INCHANGE;
-    int fd;
-    bool inchange;
-    int r = regarder(CHEMIN_CLIENTS, &fd, &inchange);
-    if (r != 0) {
-        signaler_fopen(CHEMIN_CLIENTS, r);
-        return RELECTURE_ECHOUEE;
-    }
-    Descripteur tel_quel(fd);
-    if (inchange)
-        return INCHANGE;
-    FichierDonnees f;
-    bool plein = false;
     *n = 0;
-    bool lisible = relire_donnees(&f, CHEMIN_CLIENTS, fd);
-    if (lisible) {
-        *n = lire_clients(&f, tNumClient, tCagnotte, tSus, CAPACITE, &plein);
-        lisible = f.lecteur.erreur == 0;
-        errno = f.lecteur.erreur;
-    }
-    if (!lisible) {
-        signaler_fopen(CHEMIN_CLIENTS, -1);
-        return RELECTURE_ECHOUEE;
-    }
-    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
+    return relire(
+        CHEMIN_CLIENTS,
+        [&](FichierDonnees *f) {
+            bool plein = false;
+            *n = lire_clients(f, tNumClient, tCagnotte, tSus, CAPACITE, &plein);
+            return plein;
+        },
+        signaler_fopen);
 }
 
 static int ecrire_registre(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)

@@ -104,34 +104,23 @@ static int ecrire_catalogue(const int tRef[], const float tPoids[], const float 
     return 0;
 }
 
-// Under the lock, the look at the catalogue as it stands, as
-// relire_registre (client.cpp) looks at the register.
+static void signaler_relecture(const char *, int)
+{
+    erreur(PROBLEME_OUVERTURE);
+}
+
+// Under the lock, the look at the catalogue as it stands (see relire).
 static Relecture relire_catalogue(int tRef[], float tPoids[], float tVol[], float tPrix[], int *n)
 {
-    if (sauvegardes_refusees(CHEMIN_ARTICLES))
-        return INCHANGE;
-    int fd;
-    bool inchange;
-    if (regarder(CHEMIN_ARTICLES, &fd, &inchange) != 0) {
-        erreur(PROBLEME_OUVERTURE);
-        return RELECTURE_ECHOUEE;
-    }
-    Descripteur tel_quel(fd);
-    if (inchange)
-        return INCHANGE;
-    FichierDonnees f;
-    bool plein = false;
     *n = 0;
-    bool lisible = relire_donnees(&f, CHEMIN_ARTICLES, fd);
-    if (lisible) {
-        *n = lire_articles(&f, tRef, tPoids, tVol, tPrix, CAPACITE, &plein);
-        lisible = f.lecteur.erreur == 0;
-    }
-    if (!lisible) {
-        erreur(PROBLEME_OUVERTURE);
-        return RELECTURE_ECHOUEE;
-    }
-    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
+    return relire(
+        CHEMIN_ARTICLES,
+        [&](FichierDonnees *f) {
+            bool plein = false;
+            *n = lire_articles(f, tRef, tPoids, tVol, tPrix, CAPACITE, &plein);
+            return plein;
+        },
+        signaler_relecture);
 }
 
 // Under the lock: the catalogue as this run holds it where the file is as

@@ -28,12 +28,20 @@ bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler)
         f->fd = -1;
         return false;
     }
-    // A byte-order mark that some editors write is not data.
-    char debut[3];
-    if (pread(f->fd, debut, sizeof debut, 0) == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0)
-        lseek(f->fd, 3, SEEK_SET);
+    // A failure here is met again by the first read, which says it.
+    sauter_marque(f->fd);
     lecteur_sur_fd(&f->lecteur, f->fd, nullptr);
     return true;
+}
+
+bool sauter_marque(int fd)
+{
+    // A byte-order mark that some editors write is not data.
+    char debut[3];
+    const ssize_t n = pread(fd, debut, sizeof debut, 0);
+    if (n < 0)
+        return false;
+    return !(n == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0) || lseek(fd, 3, SEEK_SET) == 3;
 }
 
 bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels)

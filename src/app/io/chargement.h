@@ -22,6 +22,10 @@ struct FichierDonnees {
 // `signaler` is set) when it cannot be read. A byte-order mark at its start
 // is skipped.
 bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler);
+// Skips the byte-order mark at the start of the open file `fd`, whose
+// offset is at its start: false, errno telling why, when its first bytes
+// cannot be read.
+bool sauter_marque(int fd);
 // Scans one record whose fields are given by `champs`, 'd' for an int and
 // 'f' for a float, into `entiers` and `reels` in that order. False at the end
 // of the file or at a record that cannot be read whole.

@@ -14,6 +14,7 @@
 
 #include "chemin.h"
 #include "disque.h"
+#include "refus.h"
 #include "ecriture.h"
 #include "sortie.h"
 
@@ -288,11 +289,40 @@ bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
     lecteur_sur_memoire(&f->lecteur, "", 0);
     if (fd < 0)
         return true;
-    // The byte-order mark that the load skips.
-    char debut[3];
-    const ssize_t n = pread(fd, debut, sizeof debut, 0);
-    if (n < 0 || lseek(fd, n == 3 && memcmp(debut, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0, SEEK_SET) < 0)
+    // The byte-order mark that the load skips; the digest was read with
+    // pread, so the offset is at the start.
+    if (!sauter_marque(fd))
         return false;
     lecteur_sur_fd(&f->lecteur, fd, nullptr);
     return true;
+}
+
+Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
+                 void (*echec)(const char *chemin, int resultat))
+{
+    if (sauvegardes_refusees(chemin))
+        return INCHANGE;
+    int fd;
+    bool inchange;
+    int r = regarder(chemin, &fd, &inchange);
+    if (r != 0) {
+        echec(chemin, r);
+        return RELECTURE_ECHOUEE;
+    }
+    Descripteur tel_quel(fd);
+    if (inchange)
+        return INCHANGE;
+    FichierDonnees f;
+    bool plein = false;
+    bool lisible = relire_donnees(&f, chemin, fd);
+    if (lisible) {
+        plein = lire(&f);
+        lisible = f.lecteur.erreur == 0;
+        errno = f.lecteur.erreur;
+    }
+    if (!lisible) {
+        echec(chemin, -1);
+        return RELECTURE_ECHOUEE;
+    }
+    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
 }

@@ -10,6 +10,7 @@
 #ifndef BOUTIQUE_VERROU_H
 #define BOUTIQUE_VERROU_H
 
+#include <functional>
 #include <string>
 
 #include "chargement.h"
@@ -39,5 +40,16 @@ bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
 // What a save's look at the file as it stands gave: the bytes its load
 // read, or the file read again, whole or not, or a failure.
 enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
+
+// Under the lock, the look at the data file `chemin` as it stands:
+// INCHANGE where it holds the bytes its load read, or where its load was
+// refused (the save then fails with the load's cause); else the file read
+// again by `lire`, the load's own reader of its records, which returns
+// whether a record came past the table. RELU_EN_PARTIE where the read stops
+// before the end (a record it cannot read, or more than the table holds):
+// writing it would lose what follows. A look or a read that fails is said
+// by `echec`, with the look's result (-1, errno telling why, for a read).
+Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
+                 void (*echec)(const char *chemin, int resultat));
 
 #endif
