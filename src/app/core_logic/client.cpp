@@ -9,7 +9,6 @@
 #include <string>
 
 #include "../io/chargement.h"
-#include "../io/chemin.h"
 #include "../io/disque.h"
 #include "../io/refus.h"
 #include "../io/sortie.h"

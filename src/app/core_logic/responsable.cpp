@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "../io/chargement.h"
-#include "../io/chemin.h"
 #include "../io/disque.h"
 #include "../io/refus.h"
 #include "../io/sortie.h"

@@ -7,11 +7,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
 
+#include "acl.h"
 #include "chemin.h"
 #include "disque.h"
 #include "refus.h"
@@ -21,7 +21,6 @@
 // ------------------------------------------------------------------ the lock
 
 static const char NOM_VERROU[] = ".verrou";
-static const char ACL_ACCES[] = "system.posix_acl_access";
 
 // The folder of `chemin` as the program names it, with its slash ("donnee/"),
 // or "" for the working folder.
@@ -53,7 +52,8 @@ static bool sans_verrous(int cause)
 
 static bool sans_acl(int fd)
 {
-    return fgetxattr(fd, ACL_ACCES, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
+    std::string acl;
+    return lire_acl(fd, &acl) && acl.empty();
 }
 
 // What a lock file must be to be trusted: one that only those who may write
@@ -76,7 +76,8 @@ static bool regler_verrou(int fd, const struct stat &dossier)
         if (fchown(fd, static_cast<uid_t>(-1), dossier.st_gid) != 0 && errno != EPERM)
             return false;
     }
-    if (fremovexattr(fd, ACL_ACCES) != 0 && errno != ENODATA && errno != ENOTSUP)
+    bool non_porte;
+    if (!poser_acl(fd, std::string(), &non_porte))
         return false;
     const mode_t bits = S_IRUSR | S_IWUSR | ((dossier.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0);
     return fchmod(fd, bits) == 0;
