@@ -352,9 +352,29 @@ std::string cent_un()
     return clients_numerotes(1000, 100) + "12 10.00 0\n";
 }
 
+// A register of more than 64 bytes: `debut` (its first records) then five
+// more records.
+std::string long_registre(const std::string &debut)
+{
+    return debut + clients_numerotes(1000, 5);
+}
+
 std::vector<CasChange> cas_changes()
 {
     return {
+        // Another writer changes the first byte only, the length the same:
+        // the quit sees a changed file, and keeps the change. Every byte
+        // counts in telling it, the first and those before the last 64.
+        {"premier_octet_change",
+         [](const fs::path &d) {
+             std::string texte = lire(d / "client.txt");
+             ASSERT_EQ(long_registre(DEUX), texte);
+             ASSERT_GT(texte.size(), 64u);
+             texte[0] = '4';
+             ecrire(d / "client.txt", texte);
+         },
+         "", {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", long_registre("42 10.00 0\n30 6.00 0\n")}}, 0644,
+         long_registre(DEUX), client(30, 102, 4)},
         // Write-only: the file can be replaced but not read. It stays, and
         // the failed read is said once.
         {"illisible", [](const fs::path &d) { ASSERT_EQ(0, chmod((d / "client.txt").c_str(), 0200)); },
