@@ -1,5 +1,5 @@
-// The command line of both programs: the help and the version written to
-// a full device.
+// A standard stream that refuses output: the help and the version of both
+// programs written to a full device.
 #include <gtest/gtest.h>
 
 
