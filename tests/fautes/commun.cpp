@@ -107,6 +107,12 @@ bool admis(const Dossier &d, const std::string &mdp)
     return r.sortie.find("Mot de passe correct") != std::string::npos;
 }
 
+int descripteur_rendu(const std::string &ligne)
+{
+    size_t egal = ligne.rfind("= ");
+    return egal == std::string::npos ? -1 : atoi(ligne.c_str() + egal + 2);
+}
+
 bool strace_utilisable(std::string *raison)
 {
     static int etat = -1;

@@ -84,6 +84,9 @@ std::string programme_pour_tous(const Dossier &d, const char *programme);
 // Whether a manager's login with `mdp` is admitted in the folder.
 bool admis(const Dossier &d, const std::string &mdp);
 
+// The descriptor that the call of a line of strace returned, or -1.
+int descripteur_rendu(const std::string &ligne);
+
 // Whether strace can trace a child here; the reason when it cannot.
 bool strace_utilisable(std::string *raison);
 // In a test: skips it, with the reason, where strace cannot trace a child.

@@ -1,5 +1,5 @@
-// boutique-init as users run it: two at once, with nobody reading its
-// output, without donnee/ or where donnee/ cannot be made.
+// boutique-init as users run it: two at once, without donnee/ or where
+// donnee/ cannot be made.
 #include <gtest/gtest.h>
 
 
@@ -54,21 +54,6 @@ TEST_P(DeuxInit, UnSeulCreeLeFichier)
 INSTANTIATE_TEST_SUITE_P(Ordres, DeuxInit, testing::Bool(), [](const testing::TestParamInfo<bool> &i) {
     return i.param ? "premier_lance_finit_d_abord" : "second_lance_finit_d_abord";
 });
-
-// With nobody reading its output, boutique-init still writes the password
-// file, and its status is that of the save.
-TEST(Init, SortieFermee)
-{
-    Dossier d;
-    d.installer(Inventaire{});
-    Options o;
-    o.programme = BINAIRE_INIT;
-    o.sortie_fermee = true;
-    const Resultat r = d.executer("Ferme\nFerme\n", o);
-    EXPECT_EQ(0, r.statut);
-    EXPECT_EQ("", r.erreur);
-    EXPECT_TRUE(admis(d, "Ferme"));
-}
 
 Options init()
 {

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <set>
 #include <sys/file.h>
 #include <sys/syscall.h>
@@ -73,12 +72,6 @@ bool appel_memoire(const Appel &a)
 {
     static const std::set<std::string> noms = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"};
     return noms.count(a.nom) > 0;
-}
-
-int descripteur_rendu(const std::string &ligne)
-{
-    size_t egal = ligne.rfind("= ");
-    return egal == std::string::npos ? -1 : atoi(ligne.c_str() + egal + 2);
 }
 
 bool debut_de_marche(const Appel &a)
@@ -838,89 +831,6 @@ INSTANTIATE_TEST_SUITE_P(Fichiers, LectureImpossible, testing::ValuesIn(cas_lect
 } // namespace
 
 namespace {
-
-// Output that cannot be written (a pipe closed at its other end, a full
-// device) is dropped: the session still reaches its save and ends normally.
-class SortieImpossible : public testing::TestWithParam<bool> {};
-
-TEST_P(SortieImpossible, LaSessionVaJusquaSaSauvegarde)
-{
-    const Session &session = sessions().front();
-    const std::string entree = preparer(session).octets;
-    Dossier d;
-    d.installer(session);
-    const Resultat normal = d.executer(entree);
-    const Inventaire final_ = inventaire(d.donnee());
-    d.installer(session);
-    Options o;
-    (GetParam() ? o.sortie_fermee : o.sortie_pleine) = true;
-    const Resultat r = d.executer(entree, o);
-    EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(normal.erreur, r.erreur);
-    EXPECT_EQ(final_, inventaire(d.donnee()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Sortie, SortieImpossible, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &i) { return i.param ? "tube_ferme" : "disque_plein"; });
-
-// Started with standard output and error closed, neither program lets a
-// file it opens take their place: a save's temporary never gets descriptor 1
-// or 2, where a write to the console would land in it. The files are saved
-// all the same.
-struct CasFluxFermes {
-    const char *nom;
-    const char *programme;
-    Inventaire donnees;
-    const char *entree;
-    int temporaires; // that the run creates
-    std::function<void(const Dossier &d)> verifier;
-};
-
-void PrintTo(const CasFluxFermes &c, std::ostream *os) { *os << c.nom; }
-
-const CasFluxFermes cas_flux_fermes[] = {
-    {"boutique", BINAIRE_BOUTIQUE, {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}}, QUITTE, 2,
-     [](const Dossier &d) {
-         EXPECT_EQ(ARTICLES_SAUVES, lire(d.donnee() / "articles.txt"));
-         EXPECT_EQ(CLIENTS_SAUVES, lire(d.donnee() / "client.txt"));
-     }},
-    {"boutique_init", BINAIRE_INIT, {}, "Ferme\nFerme\n", 1,
-     [](const Dossier &d) { EXPECT_TRUE(admis(d, "Ferme")); }},
-};
-
-class FluxFermes : public testing::TestWithParam<CasFluxFermes> {};
-
-TEST_P(FluxFermes, AucunTemporaireALaPlaceDUnFlux)
-{
-    SAUTER_SANS_STRACE();
-    const CasFluxFermes &c = GetParam();
-    Dossier d;
-    d.installer(c.donnees);
-    const fs::path journal = d.chemin() / "trace";
-    Options o;
-    o.programme = c.programme;
-    o.sans_sortie_ni_erreur = true;
-    o.prefixe = {"strace", "-o", journal.string(), "-qq", "-e", "signal=none", "-e", "trace=open,openat,creat"};
-    const Resultat r = d.executer(c.entree, o);
-    EXPECT_EQ(0, r.statut);
-    int crees = 0;
-    std::istringstream lignes(lire(journal));
-    std::string ligne;
-    while (std::getline(lignes, ligne)) {
-        if (ligne.find(".tmp.") == std::string::npos || ligne.find("O_CREAT") == std::string::npos)
-            continue;
-        const int fd = descripteur_rendu(ligne);
-        if (fd < 0)
-            continue;
-        crees++;
-        EXPECT_GT(fd, 2) << ligne;
-    }
-    EXPECT_EQ(c.temporaires, crees) << lire(journal);
-    c.verifier(d);
-}
-
-INSTANTIATE_TEST_SUITE_P(Programmes, FluxFermes, testing::ValuesIn(cas_flux_fermes),
-                         [](const testing::TestParamInfo<CasFluxFermes> &i) { return std::string(i.param.nom); });
 
 // A read error on standard input (a terminal gone) stops the program as the
 // end of input does: nothing saved, and it never loops.

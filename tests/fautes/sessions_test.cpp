@@ -169,7 +169,7 @@ Resultat seule(const Inventaire &donnees, const Role &r)
 
 // A program that ends before it has read its whole input fails its test
 // instead of killing the test program.
-class EnMemeTemps : public testing::Test {
+class Sessions : public testing::Test {
 protected:
     void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 };
@@ -298,7 +298,7 @@ std::vector<CasEntrelace> cas_entrelaces()
     };
 }
 
-class Entrelacement : public EnMemeTemps, public testing::WithParamInterface<CasEntrelace> {};
+class Entrelacement : public Sessions, public testing::WithParamInterface<CasEntrelace> {};
 
 TEST_P(Entrelacement, ChaqueQuitteGardeCeQueLesAutresOntEnregistre)
 {
@@ -318,7 +318,7 @@ TEST_P(Entrelacement, ChaqueQuitteGardeCeQueLesAutresOntEnregistre)
     EXPECT_EQ(boutique(c.clients_apres, c.articles_apres), inventaire(d.donnee()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ordres, Entrelacement, testing::ValuesIn(cas_entrelaces()),
+INSTANTIATE_TEST_SUITE_P(Sessions, Entrelacement, testing::ValuesIn(cas_entrelaces()),
                          [](const testing::TestParamInfo<CasEntrelace> &i) {
                              return std::string(i.param.nom) + "_" + i.param.ordre;
                          });
@@ -352,9 +352,29 @@ std::string cent_un()
     return clients_numerotes(1000, 100) + "12 10.00 0\n";
 }
 
+// A register of more than 64 bytes: `debut` (its first records) then five
+// more records.
+std::string long_registre(const std::string &debut)
+{
+    return debut + clients_numerotes(1000, 5);
+}
+
 std::vector<CasChange> cas_changes()
 {
     return {
+        // Another writer changes the first byte only, the length the same:
+        // the quit sees a changed file, and keeps the change. Every byte
+        // counts in telling it, the first and those before the last 64.
+        {"premier_octet_change",
+         [](const fs::path &d) {
+             std::string texte = lire(d / "client.txt");
+             ASSERT_EQ(long_registre(DEUX), texte);
+             ASSERT_GT(texte.size(), 64u);
+             texte[0] = '4';
+             ecrire(d / "client.txt", texte);
+         },
+         "", {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", long_registre("42 10.00 0\n30 6.00 0\n")}}, 0644,
+         long_registre(DEUX), client(30, 102, 4)},
         // Write-only: the file can be replaced but not read. It stays, and
         // the failed read is said once.
         {"illisible", [](const fs::path &d) { ASSERT_EQ(0, chmod((d / "client.txt").c_str(), 0200)); },
@@ -383,7 +403,7 @@ std::vector<CasChange> cas_changes()
     };
 }
 
-class ChangeEntreTemps : public EnMemeTemps, public testing::WithParamInterface<CasChange> {};
+class ChangeEntreTemps : public Sessions, public testing::WithParamInterface<CasChange> {};
 
 // The files of a run's folder before it starts.
 Inventaire fichiers(const CasChange &c)
@@ -443,12 +463,12 @@ TEST_P(ChangeEntreTemps, LuCommeAuChargement)
     EXPECT_EQ(apres, inventaire(d.donnee()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fichier, ChangeEntreTemps, testing::ValuesIn(cas_changes()),
+INSTANTIATE_TEST_SUITE_P(Sessions, ChangeEntreTemps, testing::ValuesIn(cas_changes()),
                          [](const testing::TestParamInfo<CasChange> &i) { return std::string(i.param.nom); });
 
 // The re-read of the register fails once (EIO): said once, as a load says
 // it, and nothing written.
-TEST_F(EnMemeTemps, RelectureEnEchecDiteUneFois)
+TEST_F(Sessions, RelectureEnEchecDiteUneFois)
 {
     SAUTER_SANS_STRACE();
     Dossier d;
@@ -538,7 +558,7 @@ std::string ordre_tire(size_t n, std::mt19937 &tirage)
 // Rounds of two to four sessions of different regulars, started and ended in
 // a drawn order over one folder: after each round every kitty is its start
 // plus the credits of all its sessions.
-TEST_F(EnMemeTemps, ClientsDansUnOrdreTire)
+TEST_F(Sessions, ClientsDansUnOrdreTire)
 {
     const unsigned graine = graine_des_tirages();
     SCOPED_TRACE("graine " + std::to_string(graine));
@@ -574,7 +594,7 @@ TEST_F(EnMemeTemps, ClientsDansUnOrdreTire)
 
 // All the regulars held at their menus, then resumed at the same moment:
 // their saves meet in an order that nobody chooses, and none is lost.
-TEST_F(EnMemeTemps, ClientsRelachesEnsemble)
+TEST_F(Sessions, ClientsRelachesEnsemble)
 {
     std::vector<long> centimes = centimes_de_depart();
     Dossier d;
@@ -661,7 +681,7 @@ const CasCreation cas_creation[] = {
     {"acl_par_defaut", 0755, false, true, 0600},
 };
 
-class CreationDuVerrou : public EnMemeTemps, public testing::WithParamInterface<CasCreation> {};
+class CreationDuVerrou : public Sessions, public testing::WithParamInterface<CasCreation> {};
 
 TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
 {
@@ -694,12 +714,12 @@ TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
     EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dossiers, CreationDuVerrou, testing::ValuesIn(cas_creation),
+INSTANTIATE_TEST_SUITE_P(Sessions, CreationDuVerrou, testing::ValuesIn(cas_creation),
                          [](const testing::TestParamInfo<CasCreation> &i) { return std::string(i.param.nom); });
 
 // A lock file that another save made, whose bits its owner changed since
 // (nothing for others still): used as it is, never set again.
-TEST_F(EnMemeTemps, VerrouExistantGardeSesBits)
+TEST_F(Sessions, VerrouExistantGardeSesBits)
 {
     Dossier d;
     d.installer(boutique(DEUX));
@@ -780,7 +800,7 @@ std::vector<CasPlante> cas_plantes()
     };
 }
 
-class VerrouPlante : public EnMemeTemps, public testing::WithParamInterface<CasPlante> {};
+class VerrouPlante : public Sessions, public testing::WithParamInterface<CasPlante> {};
 
 TEST_P(VerrouPlante, JamaisChangeEtDitUneFois)
 {
@@ -809,13 +829,13 @@ TEST_P(VerrouPlante, JamaisChangeEtDitUneFois)
     EXPECT_EQ(avant.st_ctim.tv_nsec, apres.st_ctim.tv_nsec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Noms, VerrouPlante, testing::ValuesIn(cas_plantes()),
+INSTANTIATE_TEST_SUITE_P(Sessions, VerrouPlante, testing::ValuesIn(cas_plantes()),
                          [](const testing::TestParamInfo<CasPlante> &i) { return std::string(i.param.nom); });
 
 // Another user, who may read donnee/ and its files but not write them,
 // holds every lock that he can take there; the lock file is not one of
 // them, and a save does not wait for him.
-TEST_F(EnMemeTemps, UnEtrangerNeRetardeRien)
+TEST_F(Sessions, UnEtrangerNeRetardeRien)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "il faut être root pour lancer un autre usager";
@@ -896,7 +916,7 @@ bool verrou_tenu(const fs::path &verrou)
 // A client's run stopped inside its save (after its temporary is synced,
 // before its rename) holds the lock: another client's quit waits, says so,
 // and saves once the first one is resumed and done. Both credits stay.
-TEST_F(EnMemeTemps, ArreteeDansSaSauvegarde)
+TEST_F(Sessions, ArreteeDansSaSauvegarde)
 {
     SAUTER_SANS_STRACE();
     Dossier d;
@@ -933,7 +953,7 @@ TEST_F(EnMemeTemps, ArreteeDansSaSauvegarde)
 
 // Ctrl-Z in the middle of a save stops the run only once the save is done
 // and the lock let go.
-TEST_F(EnMemeTemps, ArretRetenuPendantLaSauvegarde)
+TEST_F(Sessions, ArretRetenuPendantLaSauvegarde)
 {
     SAUTER_SANS_STRACE();
     Dossier d;
@@ -1243,7 +1263,7 @@ std::string quitter(const Seance &s, Etat *e)
 // Rounds of three to six sessions of clients and managers over one folder,
 // started and quit in a drawn order, each quit resumed alone: after each
 // quit, its error output and both files are what the rule gives.
-TEST_F(EnMemeTemps, ClientsEtResponsablesDansUnOrdreTire)
+TEST_F(Sessions, ClientsEtResponsablesDansUnOrdreTire)
 {
     const unsigned graine = graine_des_tirages();
     SCOPED_TRACE("graine " + std::to_string(graine));
@@ -1283,7 +1303,7 @@ TEST_F(EnMemeTemps, ClientsEtResponsablesDansUnOrdreTire)
 // the same files, then resumed at the same moment: their quits meet in an
 // order that nobody chooses. What they leave, files and error outputs, is
 // what the rule gives for one order of the quits.
-TEST_F(EnMemeTemps, ClientsEtResponsablesRelachesEnsemble)
+TEST_F(Sessions, ClientsEtResponsablesRelachesEnsemble)
 {
     const unsigned graine = graine_des_tirages();
     SCOPED_TRACE("graine " + std::to_string(graine));
