@@ -913,6 +913,12 @@ bool verrou_tenu(const fs::path &verrou)
     return tenu;
 }
 
+// hors_des_raccrochages: a run that a test leaves stopped ignores SIGHUP.
+// The system hangs up a process group that holds a stopped process when the
+// group loses its last parent outside it, and the tests' processes share
+// their group with whatever else the test runner starts and ends meanwhile;
+// the test continues the run itself, by its process number.
+
 // A client's run stopped inside its save (after its temporary is synced,
 // before its rename) holds the lock: another client's quit waits, says so,
 // and saves once the first one is resumed and done. Both credits stay.
@@ -923,6 +929,7 @@ TEST_F(Sessions, ArreteeDansSaSauvegarde)
     d.installer(boutique(DEUX));
     Options arretee;
     arretee.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=STOP:when=1"};
+    arretee.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
     const Role client_30 = client(30, 102, 4); // credits 1.00
     Tenue a(d, CLIENT_12, arretee);
     Tenue b(d, client_30, Options());
@@ -960,6 +967,7 @@ TEST_F(Sessions, ArretRetenuPendantLaSauvegarde)
     d.installer(boutique(DEUX));
     Options o;
     o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=TSTP:when=1"};
+    o.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
     Tenue a(d, CLIENT_12, o);
     ASSERT_TRUE(a.prete()) << a.deja_ecrit();
     std::atomic<bool> fini(false);
