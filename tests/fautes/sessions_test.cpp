@@ -1268,6 +1268,23 @@ std::string quitter(const Seance &s, Etat *e)
     return "";
 }
 
+// The files that the drawn rounds start from.
+Etat etat_des_tirages()
+{
+    Etat e;
+    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
+    // A number twice, as a hand-written file may hold it.
+    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    return e;
+}
+
+// A manager or a client, drawn; a client only while the register has one.
+Seance seance_tiree(const Etat &e, std::mt19937 &tirage)
+{
+    const bool responsable = e.clients.empty() || tirage() % 2 == 0;
+    return responsable ? seance_responsable(e, tirage) : seance_client(e, tirage);
+}
+
 // Rounds of three to six sessions of clients and managers over one folder,
 // started and quit in a drawn order, each quit resumed alone: after each
 // quit, its error output and both files are what the rule gives.
@@ -1276,10 +1293,7 @@ TEST_F(Sessions, ClientsEtResponsablesDansUnOrdreTire)
     const unsigned graine = graine_des_tirages();
     SCOPED_TRACE("graine " + std::to_string(graine));
     std::mt19937 tirage(graine);
-    Etat e;
-    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
-    // A number twice, as a hand-written file may hold it.
-    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    Etat e = etat_des_tirages();
     Dossier d;
     d.installer(boutique(texte_clients(e.clients), texte_articles(e.articles)));
     for (int tour = 0; tour < 12; tour++) {
@@ -1291,8 +1305,7 @@ TEST_F(Sessions, ClientsEtResponsablesDansUnOrdreTire)
             const size_t i = static_cast<size_t>(std::tolower(static_cast<unsigned char>(etape)) - 'a');
             SCOPED_TRACE(std::string("étape ") + etape);
             if (std::isupper(static_cast<unsigned char>(etape))) {
-                const bool responsable = e.clients.empty() || tirage() % 2 == 0;
-                seances[i] = responsable ? seance_responsable(e, tirage) : seance_client(e, tirage);
+                seances[i] = seance_tiree(e, tirage);
                 tenues[i] = std::make_unique<Tenue>(d, seances[i].role, Options());
                 ASSERT_TRUE(tenues[i]->prete()) << tenues[i]->deja_ecrit();
             } else {
@@ -1316,9 +1329,7 @@ TEST_F(Sessions, ClientsEtResponsablesRelachesEnsemble)
     const unsigned graine = graine_des_tirages();
     SCOPED_TRACE("graine " + std::to_string(graine));
     std::mt19937 tirage(graine);
-    Etat e;
-    e.articles = {{101, {100, 100, 500}}, {102, {50, 50, 250}}, {103, {100, 100, 100}}};
-    e.clients = {{12, {1000, 0, 0}}, {20, {350, 1, 0}}, {30, {500, 0, 0}}, {44, {0, 0, 0}}, {44, {200, 1, 0}}};
+    Etat e = etat_des_tirages();
     Dossier d;
     d.installer(boutique(texte_clients(e.clients), texte_articles(e.articles)));
     for (int tour = 0; tour < 8; tour++) {
@@ -1326,8 +1337,7 @@ TEST_F(Sessions, ClientsEtResponsablesRelachesEnsemble)
         std::vector<Seance> seances;
         std::vector<std::unique_ptr<Tenue>> tenues;
         for (size_t n = 3 + tirage() % 2; seances.size() < n;) {
-            const bool responsable = e.clients.empty() || tirage() % 2 == 0;
-            seances.push_back(responsable ? seance_responsable(e, tirage) : seance_client(e, tirage));
+            seances.push_back(seance_tiree(e, tirage));
             tenues.push_back(std::make_unique<Tenue>(d, seances.back().role, Options()));
             ASSERT_TRUE(tenues.back()->prete()) << tenues.back()->deja_ecrit();
         }
