@@ -3,7 +3,10 @@
 //
 // A case is a folder of tests/dialogues (see the README there). With the
 // environment variable BOUTIQUE_REGENERER set, the run writes what it got as
-// the expectation instead, for review before it is committed.
+// the expectation instead, for review before it is committed: the files that
+// the case compares, as the comparison sees them (neither the lock file that a
+// save leaves nor the files matched by a pattern). BOUTIQUE_DOSSIER_CAS names
+// another folder of cases than the tree's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,10 +131,16 @@ const char *programme_du_cas(const fs::path &cas)
     return nullptr;
 }
 
+fs::path dossier_cas()
+{
+    const char *autre = getenv("BOUTIQUE_DOSSIER_CAS");
+    return autre ? fs::path(autre) : fs::path(DOSSIER_CAS);
+}
+
 std::vector<std::string> lister_cas()
 {
     std::vector<std::string> noms;
-    for (const auto &d : fs::directory_iterator(DOSSIER_CAS))
+    for (const auto &d : fs::directory_iterator(dossier_cas()))
         if (d.is_directory())
             noms.push_back(d.path().filename().string());
     std::sort(noms.begin(), noms.end());
@@ -161,7 +170,7 @@ protected:
 // reads and writes.
 void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombres_francais)
 {
-    const fs::path cas = fs::path(DOSSIER_CAS) / nom_du_cas;
+    const fs::path cas = dossier_cas() / nom_du_cas;
     std::string erreur_conditions;
     Conditions conditions = lire_conditions(cas, &erreur_conditions);
     ASSERT_EQ("", erreur_conditions) << "dans " << (cas / "conditions");
@@ -220,12 +229,8 @@ void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombr
             ecrire(attendu / "erreur", erreur);
         if (statut != 0)
             ecrire(attendu / "statut", std::to_string(statut) + "\n");
-        if (apres != avant) {
-            fs::create_directories(attendu / "donnee");
-            copier(travail / "donnee", attendu / "donnee");
-            for (const auto &m : selon_motif)
-                fs::remove(attendu / "donnee" / m.first);
-        }
+        if (apres != avant)
+            poser(attendu / "donnee", apres);
         return;
     }
 

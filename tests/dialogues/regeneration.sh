@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Usage: regeneration.sh TESTS_DIALOGUES DOSSIER_DES_CAS
+# Writes every case's expectations again (BOUTIQUE_REGENERER) on a copy of
+# the cases and compares the copy with the cases: a regeneration must write
+# back exactly what a reviewed case holds, and nothing that a run leaves
+# beside it.
+set -euo pipefail
+programme="$1"
+cas="$2"
+jetable="$(mktemp -d)"
+trap 'rm -rf "$jetable"' EXIT
+mkdir "$jetable/cas"
+for d in "$cas"/*/; do
+  cp -a "$d" "$jetable/cas/"
+done
+if ! BOUTIQUE_REGENERER=1 BOUTIQUE_DOSSIER_CAS="$jetable/cas" \
+    "$programme" --gtest_filter='Cas/Dialogue.*' >"$jetable/journal" 2>&1; then
+  cat "$jetable/journal"
+  exit 1
+fi
+# Only the case folders are copied: the comparison leaves out the rest.
+ecarts=0
+for d in "$cas"/*/; do
+  nom="$(basename "$d")"
+  diff -r --no-dereference "$d" "$jetable/cas/$nom" || ecarts=1
+done
+exit "$ecarts"
