@@ -31,6 +31,7 @@
 //               [--processeur N]
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -565,6 +566,14 @@ int epingler(int processeur)
         for (int c = CPU_SETSIZE - 1; c >= 0 && processeur < 0; c--)
             if (CPU_ISSET(c, &permis))
                 processeur = c;
+    if (processeur >= CPU_SETSIZE || !CPU_ISSET(processeur, &permis)) {
+        fprintf(stderr, "mesure : le processeur %d n'est pas permis ; permis :", processeur);
+        for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &permis))
+                fprintf(stderr, " %d", c);
+        fprintf(stderr, "\n");
+        exit(2);
+    }
     cpu_set_t un;
     CPU_ZERO(&un);
     CPU_SET(processeur, &un);
@@ -595,6 +604,14 @@ Options lire_options(int argc, char **argv)
             }
             return argv[++i];
         };
+        // A whole number of 0 or more, or -2 where it is not one (refused below).
+        auto nombre = [&]() -> int {
+            const std::string v = valeur();
+            char *fin = nullptr;
+            errno = 0;
+            const long n = strtol(v.c_str(), &fin, 10);
+            return v.empty() || *fin != '\0' || errno != 0 || n < 0 || n > INT_MAX ? -2 : static_cast<int>(n);
+        };
         if (a == "--boutique")
             o.boutique = valeur();
         else if (a == "--immediat")
@@ -608,13 +625,13 @@ Options lire_options(int argc, char **argv)
         else if (a == "--plancher")
             o.plancher = valeur();
         else if (a == "--repetitions")
-            o.repetitions = atoi(valeur().c_str());
+            o.repetitions = nombre();
         else if (a == "--rapide")
             o.rapide = true;
         else if (a == "--longues")
             o.longues = true;
         else if (a == "--processeur")
-            o.processeur = atoi(valeur().c_str());
+            o.processeur = nombre();
         else if (a == "--seance")
             o.seances.push_back(valeur());
         else if (a == "--instructions")
@@ -627,7 +644,7 @@ Options lire_options(int argc, char **argv)
         }
     }
     if (o.boutique.empty() || o.immediat.empty() || o.init.empty() || o.minimal.empty() || o.lanceur.empty() ||
-        o.plancher.empty() || o.repetitions < 1) {
+        o.plancher.empty() || o.repetitions < 1 || o.processeur < -1) {
         fprintf(stderr, "usage : mesure --boutique P --immediat P --init P --minimal P --lanceur P --plancher P"
                         " [--repetitions N] [--rapide] [--longues] [--seance NOM]... [--instructions]"
                         " [--comparer P] [--processeur N]\n");
