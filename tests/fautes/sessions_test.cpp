@@ -15,10 +15,12 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -956,6 +958,75 @@ TEST_F(Sessions, ArreteeDansSaSauvegarde)
     EXPECT_EQ(EN_ATTENTE, rb.erreur);
     EXPECT_EQ(seule(boutique(DEUX), client_30).sortie, rb.sortie);
     EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+}
+
+// The program that runs in `travail`, or 0.
+pid_t programme_dans(const fs::path &travail)
+{
+    for (const auto &e : fs::directory_iterator("/proc")) {
+        const std::string nom = e.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ignore;
+        if (lire(e.path() / "comm") == "boutique\n" && fs::read_symlink(e.path() / "cwd", ignore) == travail)
+            return static_cast<pid_t>(atol(nom.c_str()));
+    }
+    return 0;
+}
+
+// Whether `pid` is in, or back from, a read of `fichier` that has come to
+// its end: the last call it made is a read whose descriptor is open on the
+// file at an offset of its whole size.
+bool lu_jusqu_au_bout(pid_t pid, const fs::path &fichier)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::istringstream appel(lire(proc + "/syscall"));
+    long numero = -1;
+    std::string fd;
+    if (!(appel >> numero >> fd) || numero != SYS_read)
+        return false;
+    const std::string descripteur = std::to_string(strtol(fd.c_str(), nullptr, 16));
+    std::error_code ignore;
+    if (fs::read_symlink(proc + "/fd/" + descripteur, ignore) != fichier)
+        return false;
+    std::istringstream info(lire(proc + "/fdinfo/" + descripteur));
+    std::string cle;
+    long long position = -1;
+    info >> cle >> position;
+    return cle == "pos:" && position == static_cast<long long>(fs::file_size(fichier));
+}
+
+// Another writer's change made while the load reads the register, once its
+// records are read (a kitty rewritten in place, the length the same): the
+// look at the quit sees a changed file, and the change is kept.
+TEST_F(Sessions, ChangePendantLeChargement)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    const fs::path registre = d.donnee() / "client.txt";
+    // The run stops when back from its second read of the register, the one
+    // that finds its end; it cannot go further until it is continued.
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "trace=read", "-e",
+                 "inject=read:signal=STOP:when=2", "-P", registre.string()};
+    o.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = d.executer(CLIENT_12.debut + CLIENT_12.suite, o);
+        fini = true;
+    });
+    pid_t programme = 0;
+    attendre_que([&] { return (programme = programme_dans(d.travail())) != 0 && lu_jusqu_au_bout(programme, registre); },
+                 fini);
+    ecrire(registre, "12 10.00 0\n30 7.00 0\n");
+    attendre_que([&] { return kill(programme, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, r.sortie);
+    EXPECT_EQ(boutique("12 11.00 0\n30 7.00 0\n"), inventaire(d.donnee()));
 }
 
 // Ctrl-Z in the middle of a save stops the run only once the save is done

@@ -76,11 +76,13 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
     if (!ouvrir_donnees(&f, CHEMIN_ARTICLES, true)) {
         noter_chargement(CHEMIN_ARTICLES, -1);
     } else {
+        // The digest before the records: a change made while they are read
+        // then shows at the save, which reads the file again.
+        noter_chargement(CHEMIN_ARTICLES, f.fd);
         bool plein;
         n = lire_articles(&f, tRef, tPoids, tVol, tPrix, tPhysique, &plein);
         if (plein)
             signaler_plein(&f);
-        noter_chargement(CHEMIN_ARTICLES, f.fd);
         n = fermer_donnees(&f, n);
     }
     Enregistrements lus;

@@ -23,8 +23,10 @@
 int prendre_verrou(const char *chemin);
 void rendre_verrou(int verrou);
 
-// What the load of `chemin` read, from the open file `fd` (-1 for a file
-// that was not there): its digest.
+// What the load of `chemin` reads, from the open file `fd` (-1 for a file
+// that was not there): its digest, taken before the load reads the records,
+// so that a change made while it reads them shows at the save as a changed
+// file.
 void noter_chargement(const char *chemin, int fd);
 // Opens `chemin` as it stands, to look at it and read it again: 0 with
 // `*fd` (-1 where there is no file, which reads as an empty one) and
