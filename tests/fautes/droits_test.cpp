@@ -189,6 +189,30 @@ std::vector<CasDroits> cas_droits()
              attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
              attendre(t / "donnee/client.txt", CLIENTS_AVEC_42, 0660, B, G);
          }},
+        // The register's group is one that its owner, who saves it, is not
+        // in: the new file keeps the runner's group, which gets no more than
+        // others had, bits or the ACL's entry of the owning group (the named
+        // user keeps his rights).
+        {"groupe_que_l_enregistrement_ne_peut_rendre",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, RACINE, RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0640, B, C);
+         },
+         {{USAGER_B, CLIENT_QUITTE, "", "Au revoir !\n", 0, false}},
+         [](const fs::path &t) { attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0600, B, B); }},
+        {"acl_d_un_groupe_que_l_enregistrement_ne_peut_rendre",
+         [](const fs::path &t) {
+             dossier(t / "donnee", 0777, RACINE, RACINE);
+             fichier(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
+             fichier(t / "donnee/client.txt", CLIENTS, 0660, RACINE, C);
+             poser_acl(t / "donnee/client.txt", ACL_ACCES, acl_brute(0660, B, 6));
+         },
+         {{USAGER_B, CLIENT_QUITTE, "", "Au revoir !\n", 0, false}},
+         [](const fs::path &t) {
+             attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, B, B);
+             EXPECT_EQ(acl_brute(0600, B, 6), acl_de(t / "donnee/client.txt"));
+         }},
         // A file the user may read but not write, in a folder he may write.
         {"fichier_en_lecture_seule",
          [](const fs::path &t) {

@@ -61,17 +61,48 @@ bool poser_acl(int fd, const std::string &acl, bool *non_porte)
     return false;
 }
 
+// A version word, then entries of a 16-bit tag, 16-bit permissions and a
+// 32-bit id, little-endian.
+static const size_t ENTETE = 4, ENTREE = 8;
+static const unsigned GROUPE_PROPRIETAIRE = 0x04, AUTRES = 0x20;
+
+static unsigned etiquette(const std::string &acl, size_t i)
+{
+    return static_cast<unsigned char>(acl[i]) | static_cast<unsigned char>(acl[i + 1]) << 8;
+}
+
+static unsigned permissions(const std::string &acl, size_t i)
+{
+    return (static_cast<unsigned char>(acl[i + 2]) | static_cast<unsigned char>(acl[i + 3]) << 8) & 07;
+}
+
+// The permissions of the entry tagged `tag`, 0 where there is none.
+static unsigned permissions_de(const std::string &acl, unsigned tag)
+{
+    unsigned p = 0;
+    for (size_t i = ENTETE; i + ENTREE <= acl.size(); i += ENTREE)
+        if (etiquette(acl, i) == tag)
+            p = permissions(acl, i);
+    return p;
+}
+
 mode_t bits_sans_acl(mode_t bits, const std::string &acl)
 {
-    // A version word, then entries of a 16-bit tag, 16-bit permissions and a
-    // 32-bit id, little-endian; the owning group's entry has the tag 4.
-    const size_t ENTETE = 4, ENTREE = 8;
-    const unsigned GROUPE_PROPRIETAIRE = 0x04;
-    mode_t groupe = 0;
-    for (size_t i = ENTETE; i + ENTREE <= acl.size(); i += ENTREE) {
-        const unsigned char *e = reinterpret_cast<const unsigned char *>(acl.data() + i);
-        if ((e[0] | e[1] << 8) == GROUPE_PROPRIETAIRE)
-            groupe = static_cast<mode_t>((e[2] | e[3] << 8) & 07);
-    }
+    const mode_t groupe = static_cast<mode_t>(permissions_de(acl, GROUPE_PROPRIETAIRE));
     return static_cast<mode_t>((bits & ~static_cast<mode_t>(070)) | (bits & (groupe << 3)));
+}
+
+mode_t bits_pour_autre_groupe(mode_t bits)
+{
+    return static_cast<mode_t>((bits & ~static_cast<mode_t>(070)) | (bits & ((bits & 07) << 3)));
+}
+
+std::string acl_pour_autre_groupe(const std::string &acl)
+{
+    std::string reduite = acl;
+    const unsigned autres = permissions_de(acl, AUTRES);
+    for (size_t i = ENTETE; i + ENTREE <= reduite.size(); i += ENTREE)
+        if (etiquette(reduite, i) == GROUPE_PROPRIETAIRE)
+            reduite[i + 2] = static_cast<char>(permissions(reduite, i) & autres);
+    return reduite;
 }

@@ -23,4 +23,11 @@ bool poser_acl(int fd, const std::string &acl, bool *non_porte);
 // must give no more than its source gave.
 mode_t bits_sans_acl(mode_t bits, const std::string &acl);
 
+// For a file whose owning group is not its source's (the system refused to
+// give it back): the owning group gets no more than others may do, in the
+// bits (their group bits, where there is no ACL) and in the ACL's entry of
+// the owning group; named entries and the mask are kept.
+mode_t bits_pour_autre_groupe(mode_t bits);
+std::string acl_pour_autre_groupe(const std::string &acl);
+
 #endif

@@ -132,14 +132,16 @@ static bool attributs_de(const Contenu &c, const Emplacement &e, int mode, Attri
 // The owner and group where the system allows it (only root gives a file to
 // another user; a member of a group may give it that group), the ACL, then
 // the bits, which a change of owner could have cleared; the set-user-ID and
-// set-group-ID bits only with the owner and group they were given by. A file system that
-// cannot carry the ACL gets bits that give the group no more than the ACL
-// gave the owning group.
+// set-group-ID bits only with the owner and group they were given by. A file
+// that keeps another group than its source's gives that group no more than
+// the source gave others. A file system that cannot carry the ACL gets bits
+// that give the group no more than the ACL gave the owning group.
 static bool appliquer(int fd, const Attributs &a)
 {
     if (!a.connus)
         return true;
     mode_t bits = a.bits;
+    std::string acl = a.acl;
     if (a.proprietaire && fchown(fd, a.uid, a.gid) != 0) {
         if (errno != EPERM)
             return false;
@@ -153,14 +155,21 @@ static bool appliquer(int fd, const Attributs &a)
             return false;
         if (st.st_uid != a.uid)
             bits &= ~static_cast<mode_t>(S_ISUID);
-        if (st.st_gid != a.gid)
+        if (st.st_gid != a.gid) {
             bits &= ~static_cast<mode_t>(S_ISGID);
+            // With an ACL, the group bits are its mask, for the named
+            // entries too: the owning group's entry is cut instead.
+            if (acl.empty())
+                bits = bits_pour_autre_groupe(bits);
+            else
+                acl = acl_pour_autre_groupe(acl);
+        }
     }
     bool non_porte;
-    if (!poser_acl(fd, a.acl, &non_porte)) {
+    if (!poser_acl(fd, acl, &non_porte)) {
         if (!non_porte)
             return false;
-        bits = bits_sans_acl(bits, a.acl);
+        bits = bits_sans_acl(bits, acl);
     }
     return fchmod(fd, bits) == 0;
 }
