@@ -82,6 +82,13 @@ bool debut_de_marche(const Appel &a)
 
 bool sur_le_verrou(const Appel &a) { return a.ligne.find("\".verrou\"") != std::string::npos; }
 
+// The open that gives the lock file's descriptor: by its name, or nameless
+// in its folder when the first save makes it.
+bool ouvre_le_verrou(const Appel &a)
+{
+    return a.nom == "openat" && (sur_le_verrou(a) || a.ligne.find("O_TMPFILE") != std::string::npos);
+}
+
 // The lock taken between the end of the save before (`depuis`) and this one:
 // the flock of the lock file, opened after its folder's walk.
 void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde *s)
@@ -90,7 +97,7 @@ void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde 
     while (marche > depuis && !debut_de_marche(appels[marche]))
         marche--;
     for (size_t i = depuis; i < marche; i++) {
-        if (appels[i].nom != "openat" || !sur_le_verrou(appels[i]))
+        if (!ouvre_le_verrou(appels[i]))
             continue;
         const std::string fd = std::to_string(descripteur_rendu(appels[i].ligne));
         size_t f = i;

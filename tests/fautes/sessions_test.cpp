@@ -1029,6 +1029,66 @@ TEST_F(Sessions, ChangePendantLeChargement)
     EXPECT_EQ(boutique("12 11.00 0\n30 7.00 0\n"), inventaire(d.donnee()));
 }
 
+// Two members of the shop's group, the first one stopped while it makes
+// the lock file (back from giving it its group, before its bits): the
+// other finds no lock half made, which it could not use, but makes its own
+// and saves under it; the first one then saves under that lock. Neither
+// saves unlocked, and both credits stay.
+TEST_F(Sessions, VerrouJamaisVuAMoitieFait)
+{
+    SAUTER_SANS_STRACE();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer deux membres d'un groupe";
+    const gid_t GROUPE = 4242;
+    const uid_t MEMBRES[] = {65534, 65533};
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.chemin().c_str(), 0711));
+    ASSERT_EQ(0, chmod(d.travail().c_str(), 0755));
+    ASSERT_EQ(0, chown(d.donnee().c_str(), 0, GROUPE));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), 02770));
+    for (const auto &f : boutique(DEUX)) {
+        ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), 0, GROUPE));
+        ASSERT_EQ(0, chmod((d.donnee() / f.first).c_str(), 0660));
+    }
+    const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Options membre[2];
+    for (int i = 0; i < 2; i++) {
+        membre[i].programme = programme.c_str();
+        membre[i].uid = MEMBRES[i];
+        membre[i].gid = MEMBRES[i];
+        membre[i].groupes = {GROUPE};
+    }
+    membre[0].prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fchown:signal=STOP:when=1"};
+    membre[0].signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    const Role client_30 = client(30, 102, 4); // credits 1.00
+    std::atomic<bool> fini(false);
+    Resultat premier;
+    std::thread fil([&] {
+        premier = d.executer(CLIENT_12.debut + CLIENT_12.suite, membre[0]);
+        fini = true;
+    });
+    pid_t arrete = 0;
+    attendre_que(
+        [&] {
+            arrete = programme_dans(d.travail());
+            return arrete != 0 && lire("/proc/" + std::to_string(arrete) + "/syscall")
+                                          .rfind(std::to_string(SYS_fchown) + " ", 0) == 0;
+        },
+        fini);
+    const Resultat second = d.executer(client_30.debut + client_30.suite, membre[1]);
+    attendre_que([&] { return kill(arrete, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, second.statut);
+    EXPECT_EQ("", second.erreur);
+    EXPECT_EQ(0, premier.statut);
+    EXPECT_EQ("", premier.erreur);
+    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+    const struct stat verrou = etat_de(d.donnee() / ".verrou");
+    EXPECT_EQ(0660u, verrou.st_mode & 07777);
+    EXPECT_EQ(GROUPE, verrou.st_gid);
+}
+
 // Ctrl-Z in the middle of a save stops the run only once the save is done
 // and the lock let go.
 TEST_F(Sessions, ArretRetenuPendantLaSauvegarde)

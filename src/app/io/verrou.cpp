@@ -83,13 +83,44 @@ static bool regler_verrou(int fd, const struct stat &dossier)
     return fchmod(fd, bits) == 0;
 }
 
-// The first save that needs the lock makes it, exclusively: -1 with EEXIST
-// when another made it meanwhile.
+// Gives the nameless file `fd` the lock's name in `dossier`, never
+// replacing what stands there: through /proc, or by the descriptor itself
+// (root only) where /proc is not mounted. -1 with errno: EEXIST when
+// another save put its lock there meanwhile, ENOENT when neither way is
+// open.
+static int nommer_verrou(int fd, int dossier)
+{
+    const std::string soi = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, soi.c_str(), dossier, NOM_VERROU, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return linkat(fd, "", dossier, NOM_VERROU, AT_EMPTY_PATH);
+}
+
+// The first save that needs the lock makes it, whole before it has a name:
+// a nameless file (O_TMPFILE) given its owner, group, ACL and bits, then
+// linked at its name, so that no other save ever finds it half made (it
+// would have to save unlocked, and a run killed there would leave a lock
+// that the group cannot open). Where the file system makes no nameless
+// file, or it cannot be named, the lock is made at its name, exclusively.
+// -1 with EEXIST when another save made it meanwhile.
 static int creer_verrou(int dossier)
 {
     struct stat d;
     if (fstat(dossier, &d) != 0)
         return -1;
+    Descripteur sans_nom(openat(dossier, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
+    if (sans_nom.fd >= 0) {
+        if (!regler_verrou(sans_nom.fd, d))
+            return -1;
+        if (nommer_verrou(sans_nom.fd, dossier) == 0)
+            return sans_nom.lacher();
+        if (errno != ENOENT)
+            return -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1;
+    }
     Descripteur v(openat(dossier, NOM_VERROU, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (v.fd < 0 || !regler_verrou(v.fd, d))
         return -1;
