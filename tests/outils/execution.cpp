@@ -1,12 +1,18 @@
 #include "execution.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <mutex>
+#include <poll.h>
 #include <thread>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +87,112 @@ bool preparer_enfant(const Lancement &l)
     return true;
 }
 
+// The alarm that bounds a run does not reach a program started under a
+// command: strace holds SIGALRM blocked, and the program it starts is not
+// the process the alarm was set in. A watchdog thread kills such a run, the
+// command and all it started, once its time is up.
+using Horloge = std::chrono::steady_clock;
+
+struct Surveillee {
+    int pidfd; // the command's process, even once it is waited for
+    pid_t pid;
+    Horloge::time_point fin;
+};
+
+struct Surveillance {
+    std::mutex verrou;
+    std::vector<Surveillee> runs;
+    bool lancee = false;
+};
+
+// Never destroyed: the thread may outlive the statics of the test program.
+Surveillance &surveillance()
+{
+    static Surveillance *s = new Surveillance;
+    return *s;
+}
+
+// The processes that `pid` started, and theirs, the deepest last.
+void descendants(pid_t pid, std::vector<pid_t> *liste)
+{
+    const std::string taches = "/proc/" + std::to_string(pid) + "/task";
+    DIR *d = opendir(taches.c_str());
+    if (!d)
+        return;
+    while (struct dirent *t = readdir(d)) {
+        if (t->d_name[0] == '.')
+            continue;
+        const std::string enfants = lire(taches + "/" + t->d_name + "/children");
+        for (const char *p = enfants.c_str(); *p;) {
+            char *fin;
+            const long enfant = strtol(p, &fin, 10);
+            if (fin == p)
+                break;
+            liste->push_back(static_cast<pid_t>(enfant));
+            descendants(static_cast<pid_t>(enfant), liste);
+            p = fin;
+        }
+    }
+    closedir(d);
+}
+
+void tuer_tout(const Surveillee &r)
+{
+    std::vector<pid_t> liste;
+    descendants(r.pid, &liste);
+    for (auto it = liste.rbegin(); it != liste.rend(); ++it)
+        kill(*it, SIGKILL);
+    syscall(SYS_pidfd_send_signal, r.pidfd, SIGKILL, nullptr, 0);
+}
+
+void surveiller()
+{
+    Surveillance &s = surveillance();
+    for (;;) {
+        std::vector<Surveillee> runs;
+        {
+            std::lock_guard<std::mutex> garde(s.verrou);
+            runs = s.runs;
+        }
+        // Woken once a second at least, to watch the runs started meanwhile.
+        auto attente = std::chrono::milliseconds(1000);
+        std::vector<pollfd> fds;
+        for (const Surveillee &r : runs) {
+            fds.push_back({r.pidfd, POLLIN, 0});
+            attente = std::min(attente, std::max(std::chrono::milliseconds(0),
+                                                 std::chrono::duration_cast<std::chrono::milliseconds>(r.fin - Horloge::now())));
+        }
+        poll(fds.data(), fds.size(), static_cast<int>(attente.count()));
+        const Horloge::time_point maintenant = Horloge::now();
+        std::lock_guard<std::mutex> garde(s.verrou);
+        for (size_t i = 0; i < runs.size(); i++) {
+            const bool finie = fds[i].revents != 0;
+            if (!finie && maintenant < runs[i].fin)
+                continue;
+            if (!finie)
+                tuer_tout(runs[i]);
+            close(runs[i].pidfd);
+            s.runs.erase(std::remove_if(s.runs.begin(), s.runs.end(),
+                                        [&](const Surveillee &r) { return r.pidfd == runs[i].pidfd; }),
+                         s.runs.end());
+        }
+    }
+}
+
+void surveiller_run(pid_t pid, unsigned duree)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return;
+    Surveillance &s = surveillance();
+    std::lock_guard<std::mutex> garde(s.verrou);
+    s.runs.push_back({pidfd, pid, Horloge::now() + std::chrono::seconds(duree)});
+    if (!s.lancee) {
+        std::thread(surveiller).detach();
+        s.lancee = true;
+    }
+}
+
 } // namespace
 
 pid_t lancer(const std::string &programme, const Lancement &l)
@@ -115,6 +227,8 @@ pid_t lancer(const std::string &programme, const Lancement &l)
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    if (pid > 0 && !l.prefixe.empty())
+        surveiller_run(pid, l.duree_max);
     return pid;
 }
 

@@ -70,7 +70,8 @@ struct Resultat {
 
 // Starts the program and returns at once; -1 when it could not fork. Every
 // run is killed after `duree_max`, so that a program that hangs fails its
-// test.
+// test: by an alarm, or, for one under a command (`prefixe`), with that
+// command and all it started.
 pid_t lancer(const std::string &programme, const Lancement &l);
 
 // The test's ends of the three pipes of a program started by
