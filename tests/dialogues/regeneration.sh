@@ -10,18 +10,26 @@ cas="$2"
 jetable="$(mktemp -d)"
 trap 'rm -rf "$jetable"' EXIT
 mkdir "$jetable/cas"
+# What the regeneration writes is taken out of the copy first: it must write
+# it all back.
 for d in "$cas"/*/; do
   cp -a "$d" "$jetable/cas/"
+  nom="$(basename "$d")"
+  rm -rf "$jetable/cas/$nom/attendu/"{sortie,erreur,statut,donnee}
 done
 if ! BOUTIQUE_REGENERER=1 BOUTIQUE_DOSSIER_CAS="$jetable/cas" \
     "$programme" --gtest_filter='Cas/Dialogue.*' >"$jetable/journal" 2>&1; then
   cat "$jetable/journal"
   exit 1
 fi
-# Only the case folders are copied: the comparison leaves out the rest.
+# Only the case folders are copied: the comparison leaves out the rest, and
+# the cases skipped here (no French locale), which wrote nothing.
 ecarts=0
 for d in "$cas"/*/; do
   nom="$(basename "$d")"
+  if grep -qF -- "SKIPPED ] Cas/Dialogue.SortiesEtFichiers/${nom//[^[:alnum:]]/_} (" "$jetable/journal"; then
+    continue
+  fi
   diff -r --no-dereference "$d" "$jetable/cas/$nom" || ecarts=1
 done
 exit "$ecarts"
