@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -164,6 +165,31 @@ protected:
     const fs::path racine = dossier.chemin();
 };
 
+// The names that a case folder and its attendu/ may hold, and the base it
+// names: a misspelt one would make a case that passes and tests something
+// else. What is wrong, one line each; empty when all is right.
+std::string forme_du_cas(const fs::path &cas)
+{
+    static const std::set<std::string> noms_du_cas = {"base", "avant", "programme", "entree", "arguments",
+                                                      "conditions", "attendu"};
+    static const std::set<std::string> noms_attendus = {"sortie", "erreur", "statut", "donnee", "modes", "motifs"};
+    std::string erreurs;
+    for (const auto &[dossier, noms] : {std::pair{cas, &noms_du_cas}, std::pair{cas / "attendu", &noms_attendus}}) {
+        if (!fs::is_directory(dossier))
+            continue;
+        for (const auto &e : fs::directory_iterator(dossier))
+            if (!noms->count(e.path().filename().string()))
+                erreurs += "nom inconnu : " + e.path().string() + "\n";
+    }
+    if (fs::exists(cas / "base")) {
+        std::string base = lire(cas / "base");
+        base.erase(base.find_last_not_of(" \n") + 1);
+        if (base.empty() || !fs::is_directory(fs::path(DOSSIER_BASES) / base))
+            erreurs += "base inconnue dans " + (cas / "base").string() + " : « " + base + " »\n";
+    }
+    return erreurs;
+}
+
 // Runs one case in `racine` and compares what it did with its expectations.
 // `nombres_francais` runs it under a French locale in every category but the
 // messages: the program must not let it change one byte of the amounts it
@@ -171,6 +197,7 @@ protected:
 void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombres_francais)
 {
     const fs::path cas = dossier_cas() / nom_du_cas;
+    ASSERT_EQ("", forme_du_cas(cas));
     std::string erreur_conditions;
     Conditions conditions = lire_conditions(cas, &erreur_conditions);
     ASSERT_EQ("", erreur_conditions) << "dans " << (cas / "conditions");
