@@ -40,6 +40,10 @@ if ! manquants="$(cd "$sources" && dpkg-checkbuilddeps 2>&1)"; then
 fi
 travail="$(mktemp -d)"
 trap 'rm -rf "$travail"' EXIT
+# What the tools leave in their temporary folder (lintian leaves some) goes
+# with the rest.
+mkdir "$travail/tmp"
+export TMPDIR="$travail/tmp"
 echecs=0
 echec() { echo "ÉCHEC : $*" >&2; echecs=$((echecs + 1)); }
 
