@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -1087,6 +1088,47 @@ TEST_F(Sessions, VerrouJamaisVuAMoitieFait)
     const struct stat verrou = etat_de(d.donnee() / ".verrou");
     EXPECT_EQ(0660u, verrou.st_mode & 07777);
     EXPECT_EQ(GROUPE, verrou.st_gid);
+}
+
+// A save that waits for the lock less than a second says nothing of it. The
+// test holds the lock from before the quit until the run is seen waiting;
+// where the machine made that last a good part of a second, it cannot tell
+// and says so.
+TEST_F(Sessions, AttenteCourteSansMot)
+{
+    Dossier d;
+    d.installer(boutique(DEUX));
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0600));
+    Tenue a(d, CLIENT_12, Options());
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    const int tenu = open(verrou.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(tenu, 0);
+    ASSERT_EQ(0, flock(tenu, LOCK_EX));
+    const auto debut = std::chrono::steady_clock::now();
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = a.finir();
+        fini = true;
+    });
+    const std::string appel = "/proc/" + std::to_string(a.processus()) + "/syscall";
+    attendre_que(
+        [&] {
+            const std::string l = lire(appel);
+            return l.rfind(std::to_string(SYS_clock_nanosleep) + " ", 0) == 0 ||
+                   l.rfind(std::to_string(SYS_nanosleep) + " ", 0) == 0;
+        },
+        fini);
+    close(tenu);
+    const std::chrono::duration<double> tenue = std::chrono::steady_clock::now() - debut;
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+    if (tenue.count() >= 0.9)
+        GTEST_SKIP() << "verrou tenu " << tenue.count() << " s : trop près d'une seconde pour conclure";
+    EXPECT_EQ("", r.erreur);
 }
 
 // Ctrl-Z in the middle of a save stops the run only once the save is done
