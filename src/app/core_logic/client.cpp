@@ -66,12 +66,7 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
 {
     FichierDonnees f;
     int n = 0;
-    if (!ouvrir_donnees(&f, CHEMIN_CLIENTS, true)) {
-        noter_chargement(CHEMIN_CLIENTS, -1);
-    } else {
-        // The digest before the records: a change made while they are read
-        // then shows at the save, which reads the file again.
-        noter_chargement(CHEMIN_CLIENTS, f.fd);
+    if (ouvrir_donnees(&f, CHEMIN_CLIENTS)) {
         bool plein;
         n = lire_clients(&f, tNumClient, tCagnotte, tSus, tPhysique, &plein);
         if (plein)

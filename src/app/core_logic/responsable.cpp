@@ -73,12 +73,7 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
 {
     FichierDonnees f;
     int n = 0;
-    if (!ouvrir_donnees(&f, CHEMIN_ARTICLES, true)) {
-        noter_chargement(CHEMIN_ARTICLES, -1);
-    } else {
-        // The digest before the records: a change made while they are read
-        // then shows at the save, which reads the file again.
-        noter_chargement(CHEMIN_ARTICLES, f.fd);
+    if (ouvrir_donnees(&f, CHEMIN_ARTICLES)) {
         bool plein;
         n = lire_articles(&f, tRef, tPoids, tVol, tPrix, tPhysique, &plein);
         if (plein)

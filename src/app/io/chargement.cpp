@@ -8,6 +8,7 @@
 #include "disque.h"
 #include "refus.h"
 #include "sortie.h"
+#include "verrou.h"
 
 void signaler_fopen(const char *chemin, int resultat)
 {
@@ -17,17 +18,18 @@ void signaler_fopen(const char *chemin, int resultat)
         erreur("fopen: %s\n", strerror(errno));
 }
 
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler)
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin)
 {
     f->chemin = chemin;
     f->etat = CHARGEMENT_EN_COURS;
     f->fd = ouvrir_pour_charger(chemin);
     if (f->fd < 0) {
-        if (signaler)
-            signaler_fopen(chemin, f->fd);
+        signaler_fopen(chemin, f->fd);
         f->fd = -1;
+        noter_chargement(chemin, -1);
         return false;
     }
+    noter_chargement(chemin, f->fd);
     // A failure here is met again by the first read, which says it.
     sauter_marque(f->fd);
     lecteur_sur_fd(&f->lecteur, f->fd, nullptr);

@@ -18,10 +18,11 @@ struct FichierDonnees {
     EtatChargement etat;
 };
 
-// Opens a data file for loading; false (after the "fopen" report, when
-// `signaler` is set) when it cannot be read. A byte-order mark at its start
-// is skipped.
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin, bool signaler);
+// Opens a data file for loading; false (after the "fopen" report) when it
+// cannot be read. A byte-order mark at its start is skipped. What the load
+// is about to read is noted (its digest, before any record is read), for
+// the save to tell whether another writer changed the file meanwhile.
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin);
 // Skips the byte-order mark at the start of the open file `fd`, whose
 // offset is at its start: false, errno telling why, when its first bytes
 // cannot be read.
