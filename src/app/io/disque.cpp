@@ -174,9 +174,7 @@ static bool appliquer(int fd, const Attributs &a)
     return fchmod(fd, bits) == 0;
 }
 
-// File systems without flock (a network mount without its lock service):
-// the save goes on unlocked.
-static bool verrou_non_pris_en_charge(int cause)
+bool sans_verrous(int cause)
 {
     return cause == ENOLCK || cause == EOPNOTSUPP || cause == EINVAL;
 }
@@ -201,7 +199,7 @@ static void retirer_abandonnes(int dossier, const std::string &prefixe)
         if (t.fd < 0)
             continue;
         if (flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
-            if (verrou_non_pris_en_charge(errno))
+            if (sans_verrous(errno))
                 break;
             continue;
         }
@@ -266,7 +264,7 @@ static int creer_temporaire(int dossier, const std::string &prefixe, std::string
             continue;
         if (fd < 0)
             return -1;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && !verrou_non_pris_en_charge(errno)) {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && !sans_verrous(errno)) {
             if (errno != EWOULDBLOCK)
                 return abandonner(fd, dossier, *nom);
             close(fd);

@@ -42,4 +42,8 @@ int ouvrir_ordinaire(const char *chemin);
 // group, as a save does. Returns as ecrire_fichier_atomique.
 int copier_fichier(const char *copie, int fd);
 
+// Whether flock failed with `cause` because the file system has no locks (a
+// network mount without its lock service): the saves then go on unlocked.
+bool sans_verrous(int cause);
+
 #endif

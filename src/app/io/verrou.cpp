@@ -43,13 +43,6 @@ static void signaler_inutilisable(const std::string &verrou)
     erreur("Attention : %s n'est pas utilisable : enregistrement sans verrou.\n", verrou.c_str());
 }
 
-// A file system without locks (a network mount without its lock service):
-// the save goes on unlocked, as it must there.
-static bool sans_verrous(int cause)
-{
-    return cause == ENOLCK || cause == EOPNOTSUPP || cause == EINVAL;
-}
-
 static bool sans_acl(int fd)
 {
     std::string acl;
