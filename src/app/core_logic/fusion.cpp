@@ -73,26 +73,26 @@ static bool change(const Enregistrements &a, int i, const Enregistrements &b, in
     return false;
 }
 
+// Record `j` of `de` put at `i` of `vers`.
+static void copier(const Enregistrements &de, int j, Enregistrements *vers, int i)
+{
+    vers->cle[i] = de.cle[j];
+    for (int c = 0; c < CHAMPS_MAX; c++)
+        vers->champ[i][c] = de.champ[j][c];
+}
+
 static void retirer_marques(Enregistrements *e, const bool garde[])
 {
     int n = 0;
-    for (int i = 0; i < e->n; i++) {
-        if (!garde[i])
-            continue;
-        e->cle[n] = e->cle[i];
-        for (int c = 0; c < CHAMPS_MAX; c++)
-            e->champ[n][c] = e->champ[i][c];
-        n++;
-    }
+    for (int i = 0; i < e->n; i++)
+        if (garde[i])
+            copier(*e, i, e, n++);
     e->n = n;
 }
 
 static void ajouter(Enregistrements *e, const Enregistrements &de, int j)
 {
-    e->cle[e->n] = de.cle[j];
-    for (int c = 0; c < CHAMPS_MAX; c++)
-        e->champ[e->n][c] = de.champ[j][c];
-    e->n++;
+    copier(de, j, e, e->n++);
 }
 
 void fusionner(Table t, const Enregistrements &miens, const Libelles &l, Enregistrements *fichier)
