@@ -190,6 +190,16 @@ static float cagnotte_du_client(const float tCagnotte[], int clientIndex)
     return clientIndex == -1 ? 0.0f : tCagnotte[clientIndex];
 }
 
+// A basket line now holds `reference`, the article at `articleIndex`: its
+// row is to be made.
+static void indexer_ligne(LigneRecapGardee *ligne, int reference, int articleIndex)
+{
+    ligne->indexee = true;
+    ligne->reference = reference;
+    ligne->articleIndex = articleIndex;
+    ligne->longueur = 0;
+}
+
 // The line of the basket's references, kept with the references it was made
 // from (textes_gardes.h). Made at every recap, it costs the recap sessions
 // 37 to 42 % more time (bench/README.md).
@@ -270,11 +280,7 @@ void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoi
     tQuantite[*tLogPanier] = quantite;
     // The line keeps the index found here: the recap looks nothing up.
     lignes_recap_du_catalogue(tRef);
-    LigneRecapGardee &gardee = lignes_recap_gardees[*tLogPanier];
-    gardee.indexee = true;
-    gardee.reference = reference;
-    gardee.articleIndex = articleIndex;
-    gardee.longueur = 0;
+    indexer_ligne(&lignes_recap_gardees[*tLogPanier], reference, articleIndex);
     (*tLogPanier)++;
 
     ecrire_references(tPanier, *tLogPanier);
@@ -349,10 +355,7 @@ static const LigneRecapGardee &ligne_recap(int i, int reference, int quantite, c
 {
     LigneRecapGardee &ligne = lignes_recap_gardees[i];
     if (!ligne.indexee || ligne.reference != reference) {
-        ligne.indexee = true;
-        ligne.reference = reference;
-        ligne.longueur = 0;
-        ligne.articleIndex = trouver_index_article(reference, tRef, CAPACITE);
+        indexer_ligne(&ligne, reference, trouver_index_article(reference, tRef, CAPACITE));
     } else if (ligne.longueur > 0 && ligne.quantite == quantite) {
         return ligne;
     }
