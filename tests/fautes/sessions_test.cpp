@@ -23,11 +23,11 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
 #include "commun.h"
+#include "outils/acl.h"
 
 namespace {
 
@@ -641,24 +641,15 @@ struct stat etat_de(const fs::path &p)
 }
 
 // An access ACL (or the default one of a folder) that gives the user 65534
-// read and write: the bytes the kernel keeps for it.
+// read and write.
 bool poser_acl(const fs::path &p, const char *nom)
 {
-    struct Entree {
-        uint16_t etiquette, droits;
-        uint32_t id;
-    };
-    struct {
-        uint32_t version = 2;
-        Entree entrees[5] = {{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, 65534}, {0x04, 0, 0xFFFFFFFFu},
-                             {0x10, 6, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}};
-    } acl;
-    return setxattr(p.c_str(), nom, &acl, sizeof acl, 0) == 0;
+    return poser_attribut(p, nom, acl_brute(0600, 65534, 6));
 }
 
 bool porte_acl(const fs::path &p)
 {
-    return lgetxattr(p.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+    return !acl_de(p).empty();
 }
 
 // A client's quit that credits 1.00 to client 12, and what it leaves.
@@ -699,7 +690,7 @@ TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
             ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), USAGER, USAGER));
         ASSERT_EQ(0, chown(d.donnee().c_str(), USAGER, USAGER));
     }
-    if (c.acl_par_defaut && !poser_acl(d.donnee(), "system.posix_acl_default"))
+    if (c.acl_par_defaut && !poser_acl(d.donnee(), ACL_DEFAUT))
         GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
     const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
     EXPECT_EQ(0, r.statut);
@@ -797,7 +788,7 @@ std::vector<CasPlante> cas_plantes()
          CLIENT_12, DEUX_APRES},
         {"avec_acl",
          [](const fs::path &t) {
-             return fichier_vide(t / "donnee/.verrou", 0600) && poser_acl(t / "donnee/.verrou", "system.posix_acl_access");
+             return fichier_vide(t / "donnee/.verrou", 0600) && poser_acl(t / "donnee/.verrou", ACL_ACCES);
          },
          ajoute_42, avec_42},
     };

@@ -1,9 +1,8 @@
 #include "inventaire.h"
 
-#include <cerrno>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
+#include "acl.h"
 #include "fichiers_et_tubes.h"
 
 namespace fs = std::filesystem;
@@ -25,9 +24,8 @@ bool verrou_bien_fait(const fs::path &p)
     if (lstat(p.c_str(), &st) != 0 || stat(p.parent_path().c_str(), &dossier) != 0)
         return false;
     const mode_t bits = S_IRUSR | S_IWUSR | ((dossier.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0);
-    const bool sans_acl = lgetxattr(p.c_str(), "system.posix_acl_access", nullptr, 0) < 0 &&
-                          (errno == ENODATA || errno == ENOTSUP);
-    return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 && (st.st_mode & 07777) == bits && sans_acl;
+    return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 && (st.st_mode & 07777) == bits &&
+           acl_de(p).empty();
 }
 
 } // namespace
