@@ -1,0 +1,420 @@
+// The lock of a shop folder: the file that the first save makes there, and
+// what a save does with it or with whatever else stands at its name; a save
+// stopped while it holds the lock, and one that waits for it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "outils/acl.h"
+#include "sessions_commun.h"
+
+namespace {
+
+// The lock file the first save makes: its bits from its folder's, its
+// owner and group the folder's, no ACL even where the folder would give one.
+struct CasCreation {
+    const char *nom;
+    mode_t dossier;    // bits of donnee/
+    bool autre_usager; // donnee/ and its files belong to 65534 (root only)
+    bool acl_par_defaut;
+    mode_t verrou;     // bits of the lock file made
+};
+
+void PrintTo(const CasCreation &c, std::ostream *os) { *os << c.nom; }
+
+const CasCreation cas_creation[] = {
+    {"dossier_prive", 0755, false, false, 0600},
+    {"dossier_de_groupe", 02775, false, false, 0660},
+    {"dossier_d_un_autre", 02775, true, false, 0660},
+    {"acl_par_defaut", 0755, false, true, 0600},
+};
+
+class CreationDuVerrou : public Sessions, public testing::WithParamInterface<CasCreation> {};
+
+TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
+{
+    const CasCreation &c = GetParam();
+    if (c.autre_usager && geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour donner donnee/ à un autre";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), c.dossier));
+    if (c.autre_usager) {
+        for (const auto &f : boutique(DEUX))
+            ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), USAGER, USAGER));
+        ASSERT_EQ(0, chown(d.donnee().c_str(), USAGER, USAGER));
+    }
+    if (c.acl_par_defaut && !poser_acl(d.donnee(), ACL_DEFAUT))
+        GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    const fs::path verrou = d.donnee() / ".verrou";
+    const struct stat st = etat_de(verrou);
+    const struct stat dossier = etat_de(d.donnee());
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0, st.st_size);
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ(c.verrou, st.st_mode & 07777);
+    EXPECT_EQ(dossier.st_uid, st.st_uid);
+    EXPECT_EQ(dossier.st_gid, st.st_gid);
+    EXPECT_FALSE(porte_acl(verrou));
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, CreationDuVerrou, testing::ValuesIn(cas_creation),
+                         [](const testing::TestParamInfo<CasCreation> &i) { return std::string(i.param.nom); });
+
+// A lock file that another save made, whose bits its owner changed since
+// (nothing for others still): used as it is, never set again.
+TEST_F(Sessions, VerrouExistantGardeSesBits)
+{
+    Dossier d;
+    d.installer(boutique(DEUX));
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0640));
+    const struct stat avant = etat_de(verrou);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(0640u, apres.st_mode & 07777);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+}
+
+// Something at the lock's name that is not a lock only those who may write
+// could open: nothing is created, opened for writing or changed through it,
+// and the saves go on unlocked, saying so once.
+struct CasPlante {
+    const char *nom;
+    std::function<bool(const fs::path &travail)> planter; // false: cannot be made here
+    Role role;
+    std::string clients_apres;
+};
+
+void PrintTo(const CasPlante &c, std::ostream *os) { *os << c.nom; }
+
+bool fichier_vide(const fs::path &p, mode_t bits)
+{
+    ecrire(p, "");
+    return chmod(p.c_str(), bits) == 0;
+}
+
+std::vector<CasPlante> cas_plantes()
+{
+    const Role ajoute_42 = responsable("8\n42\n");
+    const std::string avec_42 = "12 10.00 0\n30 5.00 0\n42 0.00 0\n";
+    return {
+        {"lien_vers_un_fichier",
+         [](const fs::path &t) {
+             fichier_vide(t / "cible", 0600);
+             fs::create_symlink("../cible", t / "donnee/.verrou");
+             return true;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"lien_pendant",
+         [](const fs::path &t) {
+             fs::create_symlink("../absent", t / "donnee/.verrou");
+             return true;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"dossier", [](const fs::path &t) { return mkdir((t / "donnee/.verrou").c_str(), 0700) == 0; }, CLIENT_12,
+         DEUX_APRES},
+        {"fifo", [](const fs::path &t) { return mkfifo((t / "donnee/.verrou").c_str(), 0600) == 0; }, CLIENT_12,
+         DEUX_APRES},
+        {"deux_noms",
+         [](const fs::path &t) {
+             fichier_vide(t / "autre_nom", 0600);
+             return link((t / "autre_nom").c_str(), (t / "donnee/.verrou").c_str()) == 0;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"lisible_par_tous", [](const fs::path &t) { return fichier_vide(t / "donnee/.verrou", 0644); }, CLIENT_12,
+         DEUX_APRES},
+        {"ecrivable_par_tous", [](const fs::path &t) { return fichier_vide(t / "donnee/.verrou", 0602); },
+         ajoute_42, avec_42},
+        {"non_vide",
+         [](const fs::path &t) {
+             ecrire(t / "donnee/.verrou", "x");
+             return chmod((t / "donnee/.verrou").c_str(), 0600) == 0;
+         },
+         CLIENT_12, DEUX_APRES},
+        {"avec_acl",
+         [](const fs::path &t) {
+             return fichier_vide(t / "donnee/.verrou", 0600) && poser_acl(t / "donnee/.verrou", ACL_ACCES);
+         },
+         ajoute_42, avec_42},
+    };
+}
+
+class VerrouPlante : public Sessions, public testing::WithParamInterface<CasPlante> {};
+
+TEST_P(VerrouPlante, JamaisChangeEtDitUneFois)
+{
+    const CasPlante &c = GetParam();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    if (!c.planter(d.travail()))
+        GTEST_SKIP() << "ne peut être fait ici : " << strerror(errno);
+    const fs::path verrou = d.donnee() / ".verrou";
+    const struct stat avant = etat_de(verrou);
+    Inventaire attendu = inventaire(d.travail());
+    attendu["donnee/client.txt"] = c.clients_apres;
+    const Resultat r = d.executer(c.role.debut + c.role.suite);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(SANS_VERROU, r.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), c.role).sortie, r.sortie);
+    EXPECT_EQ(attendu, inventaire(d.travail()));
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(avant.st_ino, apres.st_ino);
+    EXPECT_EQ(avant.st_mode, apres.st_mode);
+    EXPECT_EQ(avant.st_nlink, apres.st_nlink);
+    EXPECT_EQ(avant.st_size, apres.st_size);
+    EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
+    EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
+    EXPECT_EQ(avant.st_ctim.tv_sec, apres.st_ctim.tv_sec);
+    EXPECT_EQ(avant.st_ctim.tv_nsec, apres.st_ctim.tv_nsec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, VerrouPlante, testing::ValuesIn(cas_plantes()),
+                         [](const testing::TestParamInfo<CasPlante> &i) { return std::string(i.param.nom); });
+
+// Another user, who may read donnee/ and its files but not write them,
+// holds every lock that he can take there; the lock file is not one of
+// them, and a save does not wait for him.
+TEST_F(Sessions, UnEtrangerNeRetardeRien)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer un autre usager";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.chemin().c_str(), 0711));
+    ASSERT_EQ(0, chmod(d.travail().c_str(), 0755));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), 02775));
+    // The lock file, made by a first save.
+    const Resultat premiere = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    ASSERT_EQ("", premiere.erreur);
+    int pret[2], fin[2];
+    ASSERT_EQ(0, pipe(pret));
+    ASSERT_EQ(0, pipe(fin));
+    const pid_t etranger = fork();
+    ASSERT_GE(etranger, 0);
+    if (etranger == 0) {
+        close(pret[0]);
+        close(fin[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(USAGER) != 0 || setuid(USAGER) != 0)
+            _exit(10);
+        if (open((d.donnee() / ".verrou").c_str(), O_RDONLY | O_NONBLOCK) >= 0 || errno != EACCES)
+            _exit(11);
+        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "client.txt", d.donnee() / "articles.txt"}) {
+            int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+                _exit(12);
+        }
+        char c = 1;
+        if (write(pret[1], &c, 1) != 1)
+            _exit(13);
+        (void)!read(fin[0], &c, 1);
+        _exit(0);
+    }
+    close(pret[1]);
+    close(fin[0]);
+    char c;
+    const bool tient = read(pret[0], &c, 1) == 1;
+    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite) : Resultat();
+    close(fin[1]);
+    close(pret[0]);
+    int statut = 0;
+    ASSERT_EQ(etranger, waitpid(etranger, &statut, 0));
+    ASSERT_TRUE(WIFEXITED(statut));
+    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : verrou ouvert, 12 : verrou d'un fichier, 13 : tube";
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(boutique("12 12.00 0\n30 5.00 0\n"), inventaire(d.donnee()));
+}
+
+// A client's run stopped inside its save (after its temporary is synced,
+// before its rename) holds the lock: another client's quit waits, says so,
+// and saves once the first one is resumed and done. Both credits stay.
+TEST_F(Sessions, ArreteeDansSaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options arretee;
+    arretee.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=STOP:when=1"};
+    arretee.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    const Role client_30 = client(30, 102, 4); // credits 1.00
+    Tenue a(d, CLIENT_12, arretee);
+    Tenue b(d, client_30, Options());
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    ASSERT_TRUE(b.prete()) << b.deja_ecrit();
+    Resultat ra;
+    std::atomic<bool> fini(false);
+    std::thread fil([&] {
+        ra = a.finir();
+        fini = true;
+    });
+    attendre_que([&] { return verrou_tenu(d.donnee() / ".verrou"); }, fini);
+    const bool attend = b.donner_et_guetter_erreur(EN_ATTENTE);
+    EXPECT_EQ("12 10.00 0\n30 5.00 0\n", lire(d.donnee() / "client.txt"));
+    const pid_t tracee = trace_par(a.processus());
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
+    fil.join();
+    const Resultat rb = b.finir();
+    EXPECT_TRUE(attend);
+    EXPECT_EQ(0, ra.statut);
+    EXPECT_EQ("", ra.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, ra.sortie);
+    EXPECT_EQ(0, rb.statut);
+    EXPECT_EQ(EN_ATTENTE, rb.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), client_30).sortie, rb.sortie);
+    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+}
+
+// Two members of the shop's group, the first one stopped while it makes
+// the lock file (back from giving it its group, before its bits): the
+// other finds no lock half made, which it could not use, but makes its own
+// and saves under it; the first one then saves under that lock. Neither
+// saves unlocked, and both credits stay.
+TEST_F(Sessions, VerrouJamaisVuAMoitieFait)
+{
+    SAUTER_SANS_STRACE();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer deux membres d'un groupe";
+    const gid_t GROUPE = 4242;
+    const uid_t MEMBRES[] = {65534, 65533};
+    Dossier d;
+    d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.chemin().c_str(), 0711));
+    ASSERT_EQ(0, chmod(d.travail().c_str(), 0755));
+    ASSERT_EQ(0, chown(d.donnee().c_str(), 0, GROUPE));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), 02770));
+    for (const auto &f : boutique(DEUX)) {
+        ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), 0, GROUPE));
+        ASSERT_EQ(0, chmod((d.donnee() / f.first).c_str(), 0660));
+    }
+    const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Options membre[2];
+    for (int i = 0; i < 2; i++) {
+        membre[i].programme = programme.c_str();
+        membre[i].uid = MEMBRES[i];
+        membre[i].gid = MEMBRES[i];
+        membre[i].groupes = {GROUPE};
+    }
+    membre[0].prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fchown:signal=STOP:when=1"};
+    membre[0].signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    const Role client_30 = client(30, 102, 4); // credits 1.00
+    std::atomic<bool> fini(false);
+    Resultat premier;
+    std::thread fil([&] {
+        premier = d.executer(CLIENT_12.debut + CLIENT_12.suite, membre[0]);
+        fini = true;
+    });
+    pid_t arrete = 0;
+    attendre_que(
+        [&] {
+            arrete = programme_dans(d.travail());
+            return arrete != 0 && lire("/proc/" + std::to_string(arrete) + "/syscall")
+                                          .rfind(std::to_string(SYS_fchown) + " ", 0) == 0;
+        },
+        fini);
+    const Resultat second = d.executer(client_30.debut + client_30.suite, membre[1]);
+    attendre_que([&] { return kill(arrete, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, second.statut);
+    EXPECT_EQ("", second.erreur);
+    EXPECT_EQ(0, premier.statut);
+    EXPECT_EQ("", premier.erreur);
+    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+    const struct stat verrou = etat_de(d.donnee() / ".verrou");
+    EXPECT_EQ(0660u, verrou.st_mode & 07777);
+    EXPECT_EQ(GROUPE, verrou.st_gid);
+}
+
+// A save that waits for the lock less than a second says nothing of it. The
+// test holds the lock from before the quit until the run is seen waiting;
+// where the machine made that last a good part of a second, it cannot tell
+// and says so.
+TEST_F(Sessions, AttenteCourteSansMot)
+{
+    Dossier d;
+    d.installer(boutique(DEUX));
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0600));
+    Tenue a(d, CLIENT_12, Options());
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    const int tenu = open(verrou.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(tenu, 0);
+    ASSERT_EQ(0, flock(tenu, LOCK_EX));
+    const auto debut = std::chrono::steady_clock::now();
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = a.finir();
+        fini = true;
+    });
+    const std::string appel = "/proc/" + std::to_string(a.processus()) + "/syscall";
+    attendre_que(
+        [&] {
+            const std::string l = lire(appel);
+            return l.rfind(std::to_string(SYS_clock_nanosleep) + " ", 0) == 0 ||
+                   l.rfind(std::to_string(SYS_nanosleep) + " ", 0) == 0;
+        },
+        fini);
+    close(tenu);
+    const std::chrono::duration<double> tenue = std::chrono::steady_clock::now() - debut;
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+    if (tenue.count() >= 0.9)
+        GTEST_SKIP() << "verrou tenu " << tenue.count() << " s : trop près d'une seconde pour conclure";
+    EXPECT_EQ("", r.erreur);
+}
+
+// Ctrl-Z in the middle of a save stops the run only once the save is done
+// and the lock let go.
+TEST_F(Sessions, ArretRetenuPendantLaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=TSTP:when=1"};
+    o.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    Tenue a(d, CLIENT_12, o);
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = a.finir();
+        fini = true;
+    });
+    // Held where it was stopped, it would never get there.
+    const pid_t tracee = trace_par(a.processus());
+    attendre_que([&] { return lire(d.donnee() / "client.txt") == DEUX_APRES && !verrou_tenu(d.donnee() / ".verrou"); },
+                 fini);
+    // It may not have stopped yet: SIGCONT is sent until it ends.
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+}
+
+} // namespace
