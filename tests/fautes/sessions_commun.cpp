@@ -2,6 +2,8 @@
 #include "sessions_commun.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <sstream>
 #include <sys/syscall.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,10 +63,52 @@ const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : en
 const char EN_ATTENTE[] = "En attente d'une autre session qui enregistre dans donnee/ : l'enregistrement se fera "
                           "dès qu'elle aura fini.\n";
 
+std::string attente_de(long pid, const std::string &dossier)
+{
+    return "En attente du processus " + std::to_string(pid) + ", qui enregistre dans " + dossier +
+           " : l'enregistrement se fera dès qu'il aura fini.\n";
+}
+
+bool verrous_nommes_comme_stat(const fs::path &dossier, std::string *raison)
+{
+    const fs::path essai = dossier / ".essai_des_verrous";
+    ecrire(essai, "");
+    const int fd = open(essai.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    bool nomme = false;
+    if (fd >= 0 && fstat(fd, &st) == 0 && flock(fd, LOCK_EX) == 0) {
+        // The kernel writes the device of a lock in hexadecimal.
+        char lieu[96];
+        snprintf(lieu, sizeof lieu, " %ld %02x:%02x:%llu ", static_cast<long>(getpid()), major(st.st_dev),
+                 minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+        const std::string table = lire("/proc/locks");
+        nomme = table.find(lieu) != std::string::npos;
+        if (!nomme)
+            *raison = "/proc/locks ne nomme pas le fichier comme stat le nomme ici (" + std::string(lieu + 1) +
+                      "absent) : une attente ne peut y dire qui tient le verrou";
+    } else {
+        *raison = std::string("verrou d'essai impossible : ") + strerror(errno);
+    }
+    if (fd >= 0)
+        close(fd);
+    fs::remove(essai);
+    return nomme;
+}
+
 std::string sans_attente(std::string erreur)
 {
     for (size_t p; (p = erreur.find(EN_ATTENTE)) != std::string::npos;)
         erreur.erase(p, strlen(EN_ATTENTE));
+    // "En attente du processus N, ..." for any N.
+    const std::string debut = "En attente du processus ";
+    const std::string fin = attente_de(0).substr(debut.size() + 1);
+    for (size_t p = 0; (p = erreur.find(debut, p)) != std::string::npos;) {
+        const size_t chiffres = erreur.find_first_not_of("0123456789", p + debut.size());
+        if (chiffres > p + debut.size() && chiffres != std::string::npos && erreur.compare(chiffres, fin.size(), fin) == 0)
+            erreur.erase(p, chiffres + fin.size() - p);
+        else
+            p++;
+    }
     return erreur;
 }
 

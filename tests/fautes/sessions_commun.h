@@ -51,9 +51,18 @@ extern const char MENU[];
 extern const char SANS_VERROU[];
 extern const char EN_ATTENTE[];
 
-// Standard error without the line of a save that waited for another: runs
-// released together may meet at the lock, and a slow disk may hold it past
-// a second.
+// The line of a save that waits for the lock of `dossier` that the process
+// `pid` holds.
+std::string attente_de(long pid, const std::string &dossier = "donnee/");
+
+// Whether the system's table of locks (/proc/locks) names a file as stat(2)
+// names it here, in `dossier`: a save that waits can then say who holds its
+// lock. Where it cannot, why.
+bool verrous_nommes_comme_stat(const fs::path &dossier, std::string *raison);
+
+// Standard error without the line of a save that waited for another, in
+// either form: runs released together may meet at the lock, and a slow disk
+// may hold it past a second.
 std::string sans_attente(std::string erreur);
 
 // A run stopped at its first menu, its input a pipe held here. Both

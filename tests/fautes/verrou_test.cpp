@@ -248,8 +248,10 @@ TEST_F(Sessions, UnEtrangerNeRetardeRien)
 }
 
 // A client's run stopped inside its save (after its temporary is synced,
-// before its rename) holds the lock: another client's quit waits, says so,
-// and saves once the first one is resumed and done. Both credits stay.
+// before its rename) holds the lock: another client's quit waits, says so
+// (naming the stopped process where the system's table of locks names the
+// lock as stat does), and saves once the first one is resumed and done.
+// Both credits stay.
 TEST_F(Sessions, ArreteeDansSaSauvegarde)
 {
     SAUTER_SANS_STRACE();
@@ -270,9 +272,11 @@ TEST_F(Sessions, ArreteeDansSaSauvegarde)
         fini = true;
     });
     attendre_que([&] { return verrou_tenu(d.donnee() / ".verrou"); }, fini);
-    const bool attend = b.donner_et_guetter_erreur(EN_ATTENTE);
-    EXPECT_EQ("12 10.00 0\n30 5.00 0\n", lire(d.donnee() / "client.txt"));
     const pid_t tracee = trace_par(a.processus());
+    std::string raison;
+    const std::string attente = verrous_nommes_comme_stat(d.chemin(), &raison) ? attente_de(tracee) : EN_ATTENTE;
+    const bool attend = b.donner_et_guetter_erreur(attente);
+    EXPECT_EQ("12 10.00 0\n30 5.00 0\n", lire(d.donnee() / "client.txt"));
     attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
     fil.join();
     const Resultat rb = b.finir();
@@ -281,7 +285,7 @@ TEST_F(Sessions, ArreteeDansSaSauvegarde)
     EXPECT_EQ("", ra.erreur);
     EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, ra.sortie);
     EXPECT_EQ(0, rb.statut);
-    EXPECT_EQ(EN_ATTENTE, rb.erreur);
+    EXPECT_EQ(attente, rb.erreur);
     EXPECT_EQ(seule(boutique(DEUX), client_30).sortie, rb.sortie);
     EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
 }

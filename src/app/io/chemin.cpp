@@ -111,6 +111,11 @@ static bool lire_lien(int lien, size_t taille_annoncee, std::string *texte)
     }
 }
 
+// The part that a link's text ending in a slash leaves to be walked: the
+// folder it names, as "." would, but not written where the walk is named
+// (no part of a path is empty).
+static const char DOSSIER_ATTENDU[] = "";
+
 static int ouvrir_racine(bool absolu)
 {
     return open(absolu ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -129,12 +134,13 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
     e->dossier.prendre(ouvrir_racine(chemin[0] == '/'));
     if (e->dossier.fd < 0)
         return -1;
+    e->parcouru = chemin[0] == '/' ? "/" : "";
     int liens = 0;
     while (!restes.empty()) {
         std::string partie = std::move(restes.back());
         restes.pop_back();
         const bool derniere = restes.empty();
-        if (partie == "." || partie == "..") {
+        if (partie == "." || partie == ".." || partie == DOSSIER_ATTENDU) {
             if (derniere) {
                 errno = EISDIR;
                 return -1;
@@ -143,6 +149,8 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
                 e->dossier.prendre(openat(e->dossier.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (e->dossier.fd < 0)
                 return -1;
+            if (partie != DOSSIER_ATTENDU)
+                e->parcouru += partie + "/";
             continue;
         }
         Descripteur p(openat(e->dossier.fd, partie.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -174,10 +182,11 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
                 e->dossier.prendre(ouvrir_racine(true));
                 if (e->dossier.fd < 0)
                     return -1;
+                e->parcouru = "/";
             }
             // A link's text ending in a slash names a folder.
             if (texte.back() == '/')
-                restes.push_back(".");
+                restes.push_back(DOSSIER_ATTENDU);
             empiler_parties(texte, &restes);
             continue;
         }
@@ -193,6 +202,7 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
         }
         e->dossier.prendre(p.fd);
         p.fd = -1;
+        e->parcouru += partie + "/";
     }
     // No part at all: the path names a folder.
     errno = EISDIR;

@@ -25,9 +25,13 @@ struct Descripteur {
 
 // Where a path leads: the folder that holds its last part, held open, the
 // name of that part in it, and what that part was when the walk looked at
-// it.
+// it. The folder is also named as the walk went: the path up to it, each
+// link met written as its text (a relative text after the link's folder,
+// an absolute one in place of all before it), ending in a slash, or "" for
+// the working folder.
 struct Emplacement {
     Descripteur dossier; // opened with O_PATH
+    std::string parcouru;
     std::string nom;
     bool existe = false;
     struct stat etat = {}; // when it exists

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -22,13 +24,12 @@
 
 static const char NOM_VERROU[] = ".verrou";
 
-// The folder of `chemin` as the program names it, with its slash ("donnee/"),
-// or "" for the working folder.
-static std::string dossier_nomme(const char *chemin)
+// The folder of the lock as the user is told of it: as the walk to the data
+// file went, each link written as its text ("donnee/", "donnee/../prive/",
+// "/root/prive/"), "./" for the working folder.
+static std::string dossier_nomme(const Emplacement &e)
 {
-    std::string c = chemin;
-    size_t barre = c.rfind('/');
-    return barre == std::string::npos ? std::string() : c.substr(0, barre + 1);
+    return e.parcouru.empty() ? std::string("./") : e.parcouru;
 }
 
 // The lock files already said to be unusable: the line comes once a run.
@@ -170,6 +171,92 @@ static double secondes_depuis(const struct timespec &debut)
            static_cast<double>(maintenant.tv_nsec - debut.tv_nsec) / 1e9;
 }
 
+// The words of one line of the table of locks.
+static std::vector<std::string> mots(const std::string &ligne)
+{
+    std::vector<std::string> m;
+    size_t debut = 0;
+    while ((debut = ligne.find_first_not_of(' ', debut)) != std::string::npos) {
+        size_t fin = ligne.find(' ', debut);
+        if (fin == std::string::npos)
+            fin = ligne.size();
+        m.push_back(ligne.substr(debut, fin - debut));
+        debut = fin;
+    }
+    return m;
+}
+
+// A number of the table written in `base`, the whole word: false otherwise.
+static bool nombre(const std::string &mot, int base, unsigned long long *n)
+{
+    if (mot.empty() || mot.find_first_not_of(base == 16 ? "0123456789abcdefABCDEF" : "0123456789") !=
+                           std::string::npos)
+        return false;
+    errno = 0;
+    *n = strtoull(mot.c_str(), nullptr, base);
+    return errno == 0;
+}
+
+// A line reads "1: FLOCK  ADVISORY  WRITE 4242 fd:01:131 0 EOF" (the device
+// in hexadecimal); one that waits for a lock has "->" after its number.
+long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsigned long mineur,
+                         unsigned long long inode)
+{
+    long detenteur = 0;
+    int tenants = 0;
+    size_t debut = 0;
+    while (debut < verrous.size()) {
+        size_t fin = verrous.find('\n', debut);
+        if (fin == std::string::npos)
+            fin = verrous.size();
+        const std::vector<std::string> m = mots(verrous.substr(debut, fin - debut));
+        debut = fin + 1;
+        if (m.size() < 6 || m[1] != "FLOCK")
+            continue;
+        const std::string &lieu = m[5];
+        const size_t a = lieu.find(':'), b = lieu.find(':', a == std::string::npos ? a : a + 1);
+        unsigned long long maj, min, ino, pid;
+        if (b == std::string::npos || !nombre(lieu.substr(0, a), 16, &maj) ||
+            !nombre(lieu.substr(a + 1, b - a - 1), 16, &min) || !nombre(lieu.substr(b + 1), 10, &ino) ||
+            maj != majeur || min != mineur || ino != inode)
+            continue;
+        tenants++;
+        detenteur = nombre(m[4], 10, &pid) ? static_cast<long>(pid) : 0;
+    }
+    return tenants == 1 ? detenteur : 0;
+}
+
+// The process that holds the lock file `fd`, or 0 where it cannot be told.
+static long detenteur(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return 0;
+    Descripteur table(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+    std::string verrous;
+    if (table.fd < 0 || !lire_du_debut(table.fd, [&verrous](const char *octets, size_t taille) {
+            verrous.append(octets, taille);
+            return true;
+        }))
+        return 0;
+    return detenteur_du_verrou(verrous, major(st.st_dev), minor(st.st_dev), st.st_ino);
+}
+
+// What a save that waits says, once, after a second: the process it waits
+// for where the system names the one holder of the lock on this machine.
+static void dire_attente(int fd, const std::string &dossier)
+{
+    const long qui = detenteur(fd);
+    if (qui > 0)
+        erreur("En attente du processus %ld, qui enregistre dans %s : l'enregistrement se fera dès qu'il aura "
+               "fini.\n",
+               qui, dossier.c_str());
+    else
+        erreur("En attente d'une autre session qui enregistre dans %s : l'enregistrement se fera dès "
+               "qu'elle aura fini.\n",
+               dossier.c_str());
+}
+
 // Locks `fd`, as long as it takes, SIGTSTP held once it is locked. Between
 // two tries the stop is let through: a user may stop a run that waits. 0,
 // or -1 with errno.
@@ -190,9 +277,7 @@ static int attendre_verrou(int fd, const std::string &dossier)
             return -1;
         }
         if (!dit && secondes_depuis(debut) >= 1.0) {
-            erreur("En attente d'une autre session qui enregistre dans %s : l'enregistrement se fera dès "
-                   "qu'elle aura fini.\n",
-                   dossier.empty() ? "./" : dossier.c_str());
+            dire_attente(fd, dossier);
             dit = true;
         }
         struct timespec pause = {0, dit ? 50000000L : 10000000L};
@@ -205,7 +290,7 @@ int prendre_verrou(const char *chemin)
     Emplacement e;
     if (atteindre(chemin, &e) != 0)
         return -1;
-    const std::string dossier = dossier_nomme(chemin);
+    const std::string dossier = dossier_nomme(e);
     // One who may not write the folder cannot save in it either: its save
     // fails by itself, without a word of the lock.
     const bool ecrivain = faccessat(e.dossier.fd, ".", W_OK, AT_EACCESS) == 0;

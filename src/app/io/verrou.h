@@ -23,6 +23,14 @@
 int prendre_verrou(const char *chemin);
 void rendre_verrou(int verrou);
 
+// The process that holds the lock of `inode` on the device `majeur`:`mineur`
+// by the system's table of locks `verrous` (the text of /proc/locks): the
+// one whose flock(2) lock is the only one there on that file, where the
+// system could name it; else 0 (no lock seen there, a holder on another
+// machine or out of sight of this run's namespace, several holders).
+long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsigned long mineur,
+                         unsigned long long inode);
+
 // What the load of `chemin` reads, from the open file `fd` (-1 for a file
 // that was not there): its digest, taken before the load reads the records,
 // so that a change made while it reads them shows at the save as a changed
