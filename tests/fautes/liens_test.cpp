@@ -5,10 +5,15 @@
 // temporary's.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "commun.h"
+#include "outils/acl.h"
 
 namespace {
 
@@ -210,5 +215,82 @@ const Lien liens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Chemins, Liens, testing::ValuesIn(liens),
                          [](const testing::TestParamInfo<Lien> &i) { return std::string(i.param.nom); });
+
+// The copy of a catalogue that its load could not read to the end, reached
+// or not through a link: where the catalogue's own folder is not the one
+// that holds donnee/articles.txt.bak, the folders on its path may keep it
+// from readers of donnee/, and the copy is for the catalogue's owner alone
+// (its owner's bits, no ACL); in the same folder it keeps the catalogue's
+// bits and ACL, as a save keeps them.
+struct CasCopie {
+    const char *nom;
+    // The text of the link donnee/articles.txt to the catalogue "a", a
+    // leading "/" standing for the catalogue's folder, absolute; "" for
+    // none (the catalogue is donnee/articles.txt).
+    const char *lien;
+    const char *dossier; // where the catalogue lies, from the working folder
+    mode_t mode;             // of the catalogue
+    bool acl;                // the catalogue also gives user 65533 read by its ACL
+    bool autre;              // the catalogue is user 65534's (root only)
+    mode_t mode_copie;       // of the copy
+    bool acl_copie;          // the copy keeps the catalogue's ACL
+};
+
+void PrintTo(const CasCopie &c, std::ostream *os) { *os << c.nom; }
+
+const CasCopie cas_copies[] = {
+    {"lien_vers_un_dossier_prive", "../prive/a", "prive", 0644, false, false, 0600, false},
+    {"lien_absolu_vers_un_dossier_prive", "/a", "prive", 0664, false, false, 0600, false},
+    {"acl_d_un_fichier_d_un_dossier_prive", "../prive/a", "prive", 0640, true, false, 0600, false},
+    {"fichier_d_un_autre_dans_un_dossier_prive", "../prive/a", "prive", 04755, false, true, 0700, false},
+    // The same folder after the links: the protection is the same.
+    {"lien_dans_le_dossier", "a", "donnee", 0644, true, false, 0644, true},
+    {"lien_vers_le_dossier_par_un_detour", "../donnee/a", "donnee", 0640, false, false, 0640, false},
+    {"sans_lien", "", "donnee", 0644, true, false, 0644, true},
+};
+
+class CopieDeSecours : public testing::TestWithParam<CasCopie> {};
+
+TEST_P(CopieDeSecours, ProtegeeCommeLeFichier)
+{
+    const CasCopie &c = GetParam();
+    if (c.autre && geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour donner le catalogue à un autre";
+    Dossier d;
+    d.installer(Inventaire{{"client.txt", CLIENTS}});
+    const fs::path dossier = fs::canonical(d.travail()) / c.dossier;
+    fs::create_directories(dossier);
+    ASSERT_EQ(0, chmod(dossier.c_str(), c.dossier == std::string("prive") ? 0700 : 0755));
+    const std::string lien = c.lien[0] == '/' ? dossier.string() + c.lien : c.lien;
+    const fs::path catalogue = lien.empty() ? d.donnee() / "articles.txt" : dossier / "a";
+    ecrire(catalogue, ARTICLES_ARRETES);
+    if (!lien.empty())
+        fs::create_symlink(lien, d.donnee() / "articles.txt");
+    if (c.autre) {
+        ASSERT_EQ(0, chown(catalogue.c_str(), 65534, 65534));
+    }
+    ASSERT_EQ(0, chmod(catalogue.c_str(), c.mode));
+    if (c.acl && !poser_attribut(catalogue, ACL_ACCES, acl_brute(c.mode, 65533, 4)))
+        GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
+    const std::string acl = acl_de(catalogue);
+    const Resultat r = d.executer(CLIENT_QUITTE);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("Attention : lecture de donnee/articles.txt arrêtée après 1 enregistrements ; fichier complet copié "
+              "dans donnee/articles.txt.bak\n",
+              r.erreur);
+    const fs::path copie = d.donnee() / "articles.txt.bak";
+    EXPECT_EQ(ARTICLES_ARRETES, lire(copie));
+    struct stat st = {}, source = {};
+    ASSERT_EQ(0, lstat(copie.c_str(), &st));
+    ASSERT_EQ(0, stat(catalogue.c_str(), &source));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(c.mode_copie, st.st_mode & 07777);
+    EXPECT_EQ(source.st_uid, st.st_uid);
+    EXPECT_EQ(c.acl_copie ? acl : std::string(), acl_de(copie));
+    EXPECT_EQ(ARTICLES_ARRETES, lire(catalogue));
+}
+
+INSTANTIATE_TEST_SUITE_P(Liens, CopieDeSecours, testing::ValuesIn(cas_copies),
+                         [](const testing::TestParamInfo<CasCopie> &i) { return std::string(i.param.nom); });
 
 } // namespace

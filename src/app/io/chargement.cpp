@@ -84,7 +84,7 @@ int fermer_donnees(FichierDonnees *f, int n)
             // fails, the records past the stop exist in the file only, which
             // the saves of this run then leave as it is.
             std::string copie = std::string(f->chemin) + ".bak";
-            int r = copier_fichier(copie.c_str(), f->fd);
+            int r = copier_fichier(copie.c_str(), f->fd, f->chemin);
             if (r != 0)
                 refuser_sauvegardes(f->chemin, r == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : errno, copie.c_str());
             erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", f->chemin, n,

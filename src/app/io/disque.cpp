@@ -63,7 +63,8 @@ int ouvrir_pour_charger(const char *chemin)
 struct Contenu {
     const char *octets;
     size_t taille;
-    int fd; // >= 0: the file's bytes from its start
+    int fd;             // >= 0: the file's bytes from its start
+    const char *source; // the path that file was opened by
 };
 
 // The bits, owner, group and access ACL the new file must end with.
@@ -98,9 +99,22 @@ static bool acl_du_remplace(int dossier, const char *nom, const struct stat &vu,
     return lire_acl(f.fd, acl);
 }
 
+// Whether the file that `source` leads to lies in the folder `dossier`,
+// after the links of both: false where it cannot be told.
+static bool dans_le_dossier(const char *source, int dossier)
+{
+    Emplacement s;
+    struct stat sien, celui_ci;
+    return atteindre(source, &s) == 0 && fstat(s.dossier.fd, &sien) == 0 && fstat(dossier, &celui_ci) == 0 &&
+           meme_fichier(sien, celui_ci);
+}
+
 // A copy takes the attributes of the file it copies; a replacement those of
 // the file it replaces. An imposed mode (the password file's) overrides the
-// bits, with no ACL: nobody else may read a secret.
+// bits, with no ACL: nobody else may read a secret. A copy put in another
+// folder than its file's (the file was reached through a link) is for the
+// file's owner alone: the folders on the file's path may keep it from those
+// who may open the copy's.
 static bool attributs_de(const Contenu &c, const Emplacement &e, int mode, Attributs *a)
 {
     struct stat source;
@@ -109,6 +123,10 @@ static bool attributs_de(const Contenu &c, const Emplacement &e, int mode, Attri
         if (fstat(c.fd, &source) != 0 || !lire_acl(c.fd, &a->acl))
             return false;
         a->connus = true;
+        if (!dans_le_dossier(c.source, e.dossier.fd)) {
+            source.st_mode &= S_IRWXU;
+            a->acl.clear();
+        }
     } else if (e.existe && S_ISREG(e.etat.st_mode)) {
         source = e.etat;
         if (!acl_du_remplace(e.dossier.fd, e.nom.c_str(), e.etat, &a->acl))
@@ -373,15 +391,15 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
 
 int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1}, mode, false, true);
+    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, false, true);
 }
 
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1}, mode, true, true);
+    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, true, true);
 }
 
-int copier_fichier(const char *copie, int fd)
+int copier_fichier(const char *copie, int fd, const char *source)
 {
-    return remplacer(copie, Contenu{nullptr, 0, fd}, MODE_HERITE, false, false);
+    return remplacer(copie, Contenu{nullptr, 0, fd, source}, MODE_HERITE, false, false);
 }

@@ -38,9 +38,12 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
 int ouvrir_pour_charger(const char *chemin);
 // The same open, remembering nothing.
 int ouvrir_ordinaire(const char *chemin);
-// Puts in `copie` the whole of the open file `fd`, with its bits, owner and
-// group, as a save does. Returns as ecrire_fichier_atomique.
-int copier_fichier(const char *copie, int fd);
+// Puts in `copie` the whole of the open file `fd`, opened by the path
+// `source`, with its bits, owner and group, as a save does; where `source`
+// leads to another folder than the one that holds `copie`, the copy has the
+// file's owner, the owner's bits alone and no ACL. Returns as
+// ecrire_fichier_atomique.
+int copier_fichier(const char *copie, int fd, const char *source);
 
 // Whether flock failed with `cause` because the file system has no locks (a
 // network mount without its lock service): the saves then go on unlocked.
