@@ -341,10 +341,12 @@ static bool empreinte_descripteur(int fd, uint64_t *empreinte)
     return true;
 }
 
-// The files loaded by this run, with the digest of what their load read
-// (unknown when it could not be taken: the file is then read again).
+// The files loaded by this run, whether their load found one, with the
+// digest of what it read (unknown when it could not be taken: the file is
+// then read again).
 struct Charge {
     std::string chemin;
+    bool present;
     bool connu;
     uint64_t empreinte;
 };
@@ -362,9 +364,10 @@ void noter_chargement(const char *chemin, int fd)
 {
     Charge *c = charge_de(chemin);
     if (!c) {
-        charges.push_back({chemin, false, FNV_DEPART});
+        charges.push_back({chemin, false, false, FNV_DEPART});
         c = &charges.back();
     }
+    c->present = fd >= 0;
     c->empreinte = FNV_DEPART;
     c->connu = fd < 0 || empreinte_descripteur(fd, &c->empreinte);
 }
@@ -380,12 +383,15 @@ int regarder(const char *chemin, int *fd, bool *inchange)
     *fd = -1;
     *inchange = false;
     uint64_t empreinte = FNV_DEPART;
+    const Charge *c = charge_de(chemin);
     Descripteur f(ouvrir_ordinaire(chemin));
-    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT))
+    // Nothing at the path of a file that the load found there (the file or
+    // a folder on its path moved or removed) is not an empty file: writing
+    // there would say that every record was deleted.
+    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT && !(c && c->present)))
         return f.lacher();
     if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
         return -1;
-    const Charge *c = charge_de(chemin);
     *inchange = c && c->connu && c->empreinte == empreinte;
     *fd = f.lacher();
     return 0;

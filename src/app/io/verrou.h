@@ -37,9 +37,10 @@ long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsig
 // file.
 void noter_chargement(const char *chemin, int fd);
 // Opens `chemin` as it stands, to look at it and read it again: 0 with
-// `*fd` (-1 where there is no file, which reads as an empty one) and
-// whether it holds the bytes its load read; else the failure as
-// ouvrir_ordinaire gives it, errno telling why for -1.
+// `*fd` (-1 where there is no file and its load found none, which reads as
+// an empty one) and whether it holds the bytes its load read; else the
+// failure as ouvrir_ordinaire gives it, errno telling why for -1 (ENOENT
+// where a file that its load found is no longer at its path).
 int regarder(const char *chemin, int *fd, bool *inchange);
 // Starts a run afresh: no lock file said unusable, no load noted.
 void oublier_verrous(void);
