@@ -5,8 +5,10 @@
 // environment variable BOUTIQUE_REGENERER set, the run writes what it got as
 // the expectation instead, for review before it is committed: the files that
 // the case compares, as the comparison sees them (neither the lock file that a
-// save leaves nor the files matched by a pattern). BOUTIQUE_DOSSIER_CAS names
+// save leaves nor the files matched by a pattern), each line that had a marker
+// of a system's text given its marker again. BOUTIQUE_DOSSIER_CAS names
 // another folder of cases than the tree's own.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "outils/fichiers_et_tubes.h"
 #include "outils/inventaire.h"
 #include "outils/locale.h"
+#include "outils/textes_systeme.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +89,16 @@ bool messages_systeme_francais()
     const bool traduit = std::strcmp(strerror_l(ENOENT, l), "No such file or directory") != 0;
     freelocale(l);
     return traduit;
+}
+
+// The locale whose system's texts (strerror's) the expected texts of a case
+// stand for: the messages' locale of its runs, kept for the whole test program.
+locale_t locale_des_textes(Langue langue)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    static const locale_t francaise =
+        locale_francaise().empty() ? nullptr : newlocale(LC_ALL_MASK, locale_francaise().c_str(), nullptr);
+    return langue == Langue::francaise ? francaise : c;
 }
 
 // The locale variables of a run, whatever the caller's were.
@@ -190,22 +203,51 @@ std::string forme_du_cas(const fs::path &cas)
     return erreurs;
 }
 
+// How a case is run: as its conditions say; under a French locale in every
+// category but the messages, where the program must not let it change one
+// byte of the amounts it reads and writes; or, for a case in French, with
+// the messages of the C locale against the French expectations.
+enum class Variante { telle_quelle, nombres_francais, messages_en_c };
+
+// The expected texts of a case that may hold markers of the system's texts.
+const char *const TEXTES_MARQUES[] = {"sortie", "erreur"};
+
+// Why a case cannot be played here, or "" when it can: a case in French
+// where the C library's French texts are not those of the C locale, or a
+// case's system's text that is the same in both (the French catalogue not
+// loaded), would pass on the C texts.
+std::string raison_de_sauter(const fs::path &cas, const Conditions &conditions, Variante variante)
+{
+    if ((variante != Variante::telle_quelle || conditions.langue == Langue::francaise) &&
+        locale_francaise().empty())
+        return "aucune locale française installée : cas sauté";
+    if (conditions.langue != Langue::francaise)
+        return "";
+    if (!messages_systeme_francais())
+        return "pas de traduction française des messages du système : cas sauté";
+    for (const char *fichier : TEXTES_MARQUES)
+        for (int e : developper_marques(lire(cas / "attendu" / fichier), locale_des_textes(Langue::neutre)).erreurs)
+            if (std::strcmp(strerror_l(e, locale_des_textes(Langue::francaise)),
+                            strerror_l(e, locale_des_textes(Langue::neutre))) == 0)
+                return std::string("le texte de ") + strerrorname_np(e) + " sous " + locale_francaise() +
+                       " est celui de la locale C (catalogue français non chargé) : cas sauté";
+    return "";
+}
+
 // Runs one case in `racine` and compares what it did with its expectations.
-// `nombres_francais` runs it under a French locale in every category but the
-// messages: the program must not let it change one byte of the amounts it
-// reads and writes.
-void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombres_francais)
+void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, Variante variante)
 {
     const fs::path cas = dossier_cas() / nom_du_cas;
     ASSERT_EQ("", forme_du_cas(cas));
     std::string erreur_conditions;
     Conditions conditions = lire_conditions(cas, &erreur_conditions);
     ASSERT_EQ("", erreur_conditions) << "dans " << (cas / "conditions");
-    if ((nombres_francais || conditions.langue == Langue::francaise) && locale_francaise().empty())
-        GTEST_SKIP() << "aucune locale française installée : cas sauté";
-    if (conditions.langue == Langue::francaise && !messages_systeme_francais())
-        GTEST_SKIP() << "pas de traduction française des messages du système : cas sauté";
-    if (nombres_francais && conditions.langue == Langue::neutre)
+    const std::string raison = raison_de_sauter(cas, conditions, variante);
+    if (!raison.empty())
+        GTEST_SKIP() << raison;
+    const locale_t langue_des_textes = locale_des_textes(conditions.langue);
+    if (variante == Variante::messages_en_c ||
+        (variante == Variante::nombres_francais && conditions.langue == Langue::neutre))
         conditions.langue = Langue::nombres_francais;
     const fs::path travail = racine / "travail";
     fs::create_directories(travail);
@@ -247,13 +289,14 @@ void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombr
         apres.erase(trouve);
     }
 
-    if (getenv("BOUTIQUE_REGENERER") && !nombres_francais) {
-        ecrire(attendu / "sortie", sortie);
+    if (getenv("BOUTIQUE_REGENERER") && variante == Variante::telle_quelle) {
+        const std::string erreur_marquee = remettre_marques(erreur, lire(attendu / "erreur"), langue_des_textes);
+        ecrire(attendu / "sortie", remettre_marques(sortie, lire(attendu / "sortie"), langue_des_textes));
         fs::remove(attendu / "erreur");
         fs::remove(attendu / "statut");
         fs::remove_all(attendu / "donnee");
         if (!erreur.empty())
-            ecrire(attendu / "erreur", erreur);
+            ecrire(attendu / "erreur", erreur_marquee);
         if (statut != 0)
             ecrire(attendu / "statut", std::to_string(statut) + "\n");
         if (apres != avant)
@@ -261,8 +304,12 @@ void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombr
         return;
     }
 
-    EXPECT_EQ(lire(attendu / "sortie"), sortie) << "sortie standard";
-    EXPECT_EQ(lire(attendu / "erreur"), erreur) << "erreur standard";
+    const TexteDeveloppe sortie_attendue = developper_marques(lire(attendu / "sortie"), langue_des_textes);
+    const TexteDeveloppe erreur_attendue = developper_marques(lire(attendu / "erreur"), langue_des_textes);
+    ASSERT_EQ("", sortie_attendue.faute) << "dans " << (attendu / "sortie");
+    ASSERT_EQ("", erreur_attendue.faute) << "dans " << (attendu / "erreur");
+    EXPECT_EQ(sortie_attendue.texte, sortie) << "sortie standard";
+    EXPECT_EQ(erreur_attendue.texte, erreur) << "erreur standard";
     const std::string statut_attendu = lire(attendu / "statut");
     EXPECT_EQ(statut_attendu.empty() ? 0 : std::stoi(statut_attendu), statut) << "statut de sortie";
     // Without attendu/donnee the files must be exactly as they were before.
@@ -281,16 +328,71 @@ void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, bool nombr
 
 class Dialogue : public DossierTemporaire<std::string> {};
 
-TEST_P(Dialogue, SortiesEtFichiers) { jouer_cas(racine, GetParam(), false); }
+TEST_P(Dialogue, SortiesEtFichiers) { jouer_cas(racine, GetParam(), Variante::telle_quelle); }
 
 INSTANTIATE_TEST_SUITE_P(Cas, Dialogue, testing::ValuesIn(lister_cas()), nom_de_test);
 
 // Every case again with French numbers: the same bytes are expected.
 class DialogueNombresFrancais : public DossierTemporaire<std::string> {};
 
-TEST_P(DialogueNombresFrancais, MemesOctets) { jouer_cas(racine, GetParam(), true); }
+TEST_P(DialogueNombresFrancais, MemesOctets) { jouer_cas(racine, GetParam(), Variante::nombres_francais); }
 
 INSTANTIATE_TEST_SUITE_P(Cas, DialogueNombresFrancais, testing::ValuesIn(lister_cas()), nom_de_test);
+
+// The cases in French whose expected texts hold a marker of a system's text.
+std::vector<std::string> cas_francais_marques()
+{
+    std::vector<std::string> noms;
+    for (const std::string &nom : lister_cas()) {
+        std::string faute;
+        if (lire_conditions(dossier_cas() / nom, &faute).langue != Langue::francaise)
+            continue;
+        for (const char *fichier : TEXTES_MARQUES)
+            if (lire(dossier_cas() / nom / "attendu" / fichier).find("@strerror:") != std::string::npos) {
+                noms.push_back(nom);
+                break;
+            }
+    }
+    return noms;
+}
+
+// A marker stands for the French text and for no other: a case in French,
+// its program given the messages of the C locale, fails on each of its
+// outputs that holds a marker, and on nothing else.
+class DialogueMessagesEnC : public DossierTemporaire<std::string> {};
+
+TEST_P(DialogueMessagesEnC, EchoueSurLesTextesMarques)
+{
+    const fs::path cas = dossier_cas() / GetParam();
+    std::string faute;
+    const std::string raison = raison_de_sauter(cas, lire_conditions(cas, &faute), Variante::messages_en_c);
+    if (!raison.empty())
+        GTEST_SKIP() << raison;
+    testing::TestPartResultArray resultats;
+    {
+        testing::ScopedFakeTestPartResultReporter intercepte(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &resultats);
+        jouer_cas(racine, GetParam(), Variante::messages_en_c);
+    }
+    std::set<std::string> attendus, en_echec;
+    for (const char *fichier : TEXTES_MARQUES)
+        if (lire(cas / "attendu" / fichier).find("@strerror:") != std::string::npos)
+            attendus.insert(std::string(fichier) + " standard");
+    for (int i = 0; i < resultats.size(); i++) {
+        const testing::TestPartResult &r = resultats.GetTestPartResult(i);
+        const std::string message = r.message();
+        bool nomme = false;
+        for (const char *fichier : TEXTES_MARQUES)
+            if (message.find(std::string(fichier) + " standard") != std::string::npos) {
+                en_echec.insert(std::string(fichier) + " standard");
+                nomme = true;
+            }
+        EXPECT_TRUE(r.nonfatally_failed() && nomme) << "résultat inattendu : " << message;
+    }
+    EXPECT_EQ(attendus, en_echec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, DialogueMessagesEnC, testing::ValuesIn(cas_francais_marques()), nom_de_test);
 
 // Runs that follow one another in the same working directory, where a
 // password written by one run must admit the manager at the next. A case

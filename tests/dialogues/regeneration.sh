@@ -11,11 +11,22 @@ jetable="$(mktemp -d)"
 trap 'rm -rf "$jetable"' EXIT
 mkdir "$jetable/cas"
 # What the regeneration writes is taken out of the copy first: it must write
-# it all back.
+# it all back. Of an output that holds markers of the system's texts, the
+# copy keeps the lines with a marker, which the regeneration must write back
+# as they are, and a line that no run prints in place of the rest.
 for d in "$cas"/*/; do
   cp -a "$d" "$jetable/cas/"
   nom="$(basename "$d")"
-  rm -rf "$jetable/cas/$nom/attendu/"{sortie,erreur,statut,donnee}
+  for f in sortie erreur; do
+    copie="$jetable/cas/$nom/attendu/$f"
+    [ -f "$copie" ] || continue
+    marquees="$(grep -F '@strerror:' "$copie" || true)"
+    rm "$copie"
+    if [ -n "$marquees" ]; then
+      printf '%s\n(à réécrire par la régénération)\n' "$marquees" >"$copie"
+    fi
+  done
+  rm -rf "$jetable/cas/$nom/attendu/"{statut,donnee}
 done
 if ! BOUTIQUE_REGENERER=1 BOUTIQUE_DOSSIER_CAS="$jetable/cas" \
     "$programme" --gtest_filter='Cas/Dialogue.*' >"$jetable/journal" 2>&1; then
