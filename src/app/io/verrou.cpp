@@ -197,8 +197,21 @@ static bool nombre(const std::string &mot, int base, unsigned long long *n)
     return errno == 0;
 }
 
-// A line reads "1: FLOCK  ADVISORY  WRITE 4242 fd:01:131 0 EOF" (the device
-// in hexadecimal); one that waits for a lock has "->" after its number.
+// Whether the word `lieu` of the table ("fd:01:131": the device in
+// hexadecimal, then the inode) names the inode `inode` of the device
+// `majeur`:`mineur`.
+static bool meme_lieu(const std::string &lieu, unsigned long majeur, unsigned long mineur, unsigned long long inode)
+{
+    const size_t a = lieu.find(':');
+    const size_t b = a == std::string::npos ? a : lieu.find(':', a + 1);
+    unsigned long long maj, min, ino;
+    return b != std::string::npos && nombre(lieu.substr(0, a), 16, &maj) &&
+           nombre(lieu.substr(a + 1, b - a - 1), 16, &min) && nombre(lieu.substr(b + 1), 10, &ino) &&
+           maj == majeur && min == mineur && ino == inode;
+}
+
+// A line reads "1: FLOCK  ADVISORY  WRITE 4242 fd:01:131 0 EOF"; one that
+// waits for a lock has "->" after its number.
 long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsigned long mineur,
                          unsigned long long inode)
 {
@@ -211,15 +224,9 @@ long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsig
             fin = verrous.size();
         const std::vector<std::string> m = mots(verrous.substr(debut, fin - debut));
         debut = fin + 1;
-        if (m.size() < 6 || m[1] != "FLOCK")
+        if (m.size() < 6 || m[1] != "FLOCK" || !meme_lieu(m[5], majeur, mineur, inode))
             continue;
-        const std::string &lieu = m[5];
-        const size_t a = lieu.find(':'), b = lieu.find(':', a == std::string::npos ? a : a + 1);
-        unsigned long long maj, min, ino, pid;
-        if (b == std::string::npos || !nombre(lieu.substr(0, a), 16, &maj) ||
-            !nombre(lieu.substr(a + 1, b - a - 1), 16, &min) || !nombre(lieu.substr(b + 1), 10, &ino) ||
-            maj != majeur || min != mineur || ino != inode)
-            continue;
+        unsigned long long pid;
         tenants++;
         detenteur = nombre(m[4], 10, &pid) ? static_cast<long>(pid) : 0;
     }
