@@ -73,6 +73,16 @@ journal="$(cat "$premier.log")"
 [[ "$journal" == *"100% tests passed, 0 tests failed out of "* ]] || echec "pas de tests à la construction"
 labels="$(sed -n '/^Label Time Summary:/,/^$/p' <<<"$journal" | awk 'NR > 1 && NF > 1 { print $1 }' | sort | tr '\n' ' ')"
 [ "$labels" = "dialogue unit " ] || echec "étiquettes des tests de la construction : $labels"
+# The distribution's flags, each once on every compilation of the programs:
+# debhelper gives them, the build adds none (CPPFLAGS are in CXXFLAGS).
+drapeaux="$(cd "$premier" && dpkg-buildflags --get CPPFLAGS) $(cd "$premier" && dpkg-buildflags --get CXXFLAGS)"
+compilations="$(grep -E -- ' -c [^ ]*/src/[^ ]*\.cpp$' <<<"$journal" || true)"
+[ -n "$compilations" ] || echec "aucune compilation de src/ dans le journal de la construction"
+for drapeau in -D_FORTIFY_SOURCE=2 -fstack-protector-strong; do
+  [[ " $drapeaux " == *" $drapeau "* ]] || continue
+  fois="$(awk -v d="$drapeau" '{ n = 0; for (i = 1; i <= NF; i++) if ($i == d) n++; print n }' <<<"$compilations" | sort -u | tr '\n' ' ')"
+  [ "$fois" = "1 " ] || echec "$drapeau sur une compilation : $fois fois"
+done
 deb="$travail/a/boutique_$(cd "$premier" && dpkg-parsechangelog -S Version)_$(dpkg-architecture -q DEB_HOST_ARCH).deb"
 [ -f "$deb" ] || { echo "ÉCHEC : $deb absent" >&2; exit 1; }
 
@@ -91,7 +101,14 @@ if command -v lintian >/dev/null 2>&1; then
   # build, the source package of the second.
   lintian --pedantic --display-info --display-experimental --no-tag-display-limit \
     "$travail"/a/boutique_*.changes "$travail"/un/chemin/plus/long/b/boutique_*.dsc >"$travail/lintian" 2>&1 || true
-  etiquettes="$(grep -E '^[EWIPX]: ' "$travail/lintian" || true)"
+  # One tag is kept where a release's lintian gives it, with its reason:
+  # Debian 13's knows Standards-Version 4.7.2 and says I: out-of-date on
+  # 4.6.2, but Debian 12's knows 4.6.2 at most and warns on a newer one
+  # (newer-standards-version), and overriding the first makes Debian 12's say
+  # the override is unused. The package keeps Debian 12's form.
+  version_normes="$(sed -n 's/^Standards-Version: //p' "$sources/debian/control")"
+  etiquettes="$(grep -E '^[EWIPX]: ' "$travail/lintian" |
+    grep -v -x -F "I: boutique source: out-of-date-standards-version $version_normes (released 2022-12-17) (current is 4.7.2)" || true)"
   [ -z "$etiquettes" ] || { echo "$etiquettes" >&2; echec "lintian"; }
   grep -q '^N: ' "$travail/lintian" && echec "lintian : $(grep -m 1 '^N: ' "$travail/lintian")"
 else
@@ -111,8 +128,11 @@ dpkg -x "$deb" "$racine"
 ! grep -n 'scripts/\|build/' "$racine/usr/share/doc/boutique/README" >&2 || echec "README installé : chemins des sources"
 if command -v man >/dev/null 2>&1; then
   for page in boutique boutique-init; do
+    # In a UTF-8 locale and without any, as on a minimal system with no LANG.
     avertissements="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$racine/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
     [ -z "$avertissements" ] || echec "page $page : $avertissements"
+    avertissements="$(env -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANG MANWIDTH=80 man --warnings -l "$racine/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
+    [ -z "$avertissements" ] || echec "page $page, sans LANG : $avertissements"
   done
 fi
 BOUTIQUE_RACINE="$racine" sh "$premier/debian/tests/seance" || echec "debian/tests/seance sur le paquet extrait"
