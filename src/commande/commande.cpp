@@ -10,6 +10,7 @@
 #include "app/execution.h"
 #include "app/io/console.h"
 #include "app/io/ecriture.h"
+#include "app/io/interruption.h"
 #include "langue.h"
 
 namespace {
@@ -72,6 +73,7 @@ int demarrer(const Programme &p, int argc, char **argv)
     // that nobody reads any more (a closed pipe) is dropped, not fatal.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    intercepter_interruptions();
     commencer_execution(0, 1, 2);
     return -1;
 }

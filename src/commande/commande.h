@@ -23,7 +23,7 @@ int traiter_arguments(const Programme &p, int argc, char **argv);
 // What both programs do first: make sure their three standard streams are
 // open, take the language of the system's messages, handle their command
 // line (above), keep a file-size limit or a closed pipe from killing them
-// before a save, and open the console. -1 when the program must run; else
+// before a save, let no signal end a save half done, and open the console. -1 when the program must run; else
 // its exit status.
 int demarrer(const Programme &p, int argc, char **argv);
 

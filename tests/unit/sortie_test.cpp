@@ -106,6 +106,35 @@ TEST_F(Sortie, LInviteEstEcriteAvantLaLectureQuiPourraitAttendre)
     close(entree[1]);
 }
 
+// While a save holds its lock, nothing reaches the streams; once it is let
+// go, they receive what they would have, in its order: the lines said, the
+// output that went before each one, a buffer that filled meanwhile. What
+// is still in the buffer stays there, as it would have.
+TEST_F(Sortie, RetenueRienAvantLeRenduPuisLesMemesOctets)
+{
+    const std::string long_texte(70000, 'x');
+    const struct {
+        const char *nom;
+        std::function<void()> appels;
+    } cas[] = {
+        {"une_ligne", [] { erreur("Le client %d n'est plus au registre.\n", 12); }},
+        {"sortie_puis_lignes", [] { sortie("Au revoir !\n"); erreur("L1\n"); sortie("entre"); erreur("L2\n"); }},
+        {"tampon_plein", [&long_texte] { sortie("%s", long_texte.c_str()); erreur("L\n"); }},
+        {"sortie_seule", [] { sortie("reste au tampon"); }},
+    };
+    for (const auto &c : cas) {
+        c.appels();
+        sortie_vider();
+        const std::string libre = ecrit();
+        sortie_retenir();
+        c.appels();
+        EXPECT_EQ("", ecrit()) << c.nom;
+        sortie_rendre();
+        sortie_vider();
+        EXPECT_EQ(libre, ecrit()) << c.nom;
+    }
+}
+
 // The printf-style formats, against snprintf given the same arguments:
 // every conversion the program writes, with fields wider and narrower than
 // the value, on both streams.

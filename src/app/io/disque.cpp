@@ -13,6 +13,7 @@
 #include "acl.h"
 #include "chemin.h"
 #include "ecriture.h"
+#include "interruption.h"
 #include "refus.h"
 
 // ------------------------------------------------------------------ loads
@@ -376,16 +377,29 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
 
     const std::string prefixe = prefixe_des_temporaires(dossier, e.nom);
     retirer_abandonnes(dossier, prefixe);
+    entrer_en_sauvegarde();
     std::string temporaire;
     int fd = creer_temporaire(dossier, prefixe, &temporaire, a.connus ? (a.bits & 0600) : 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        sortir_de_sauvegarde();
         return -1;
+    }
     // The temporary is closed, and its lock let go, only once it is in place.
-    bool ok = appliquer(fd, a) && copier_contenu(fd, c) && fsync(fd) == 0 && poser(dossier, temporaire, e.nom, exclusif);
-    if (!ok)
-        return abandonner(fd, dossier, temporaire);
+    bool ok = appliquer(fd, a) && copier_contenu(fd, c) && fsync(fd) == 0;
+    // A signal that came meanwhile ends the run with the file as it was.
+    if (ok && interruption_recue()) {
+        abandonner(fd, dossier, temporaire);
+        finir_sur_interruption();
+    }
+    ok = ok && poser(dossier, temporaire, e.nom, exclusif);
+    if (!ok) {
+        abandonner(fd, dossier, temporaire);
+        sortir_de_sauvegarde();
+        return -1;
+    }
     close(fd);
     synchroniser_dossier(dossier);
+    sortir_de_sauvegarde();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "ecriture.h"
 
@@ -24,10 +25,42 @@ static void ecrire_ou_abandonner(int fd, const char *octets, size_t taille)
     ecrire_ou_echouer(fd, octets, taille);
 }
 
+// What was written while a save held its lock, stream by stream, in order.
+struct Retenu {
+    int fd;
+    std::string octets;
+};
+static bool retenue = false;
+static std::vector<Retenu> retenus;
+
+static void ecrire_ou_retenir(int fd, const char *octets, size_t taille)
+{
+    if (!retenue) {
+        ecrire_ou_abandonner(fd, octets, taille);
+        return;
+    }
+    if (retenus.empty() || retenus.back().fd != fd)
+        retenus.push_back({fd, std::string()});
+    retenus.back().octets.append(octets, taille);
+}
+
+void sortie_retenir(void)
+{
+    retenue = true;
+}
+
+void sortie_rendre(void)
+{
+    retenue = false;
+    for (const Retenu &r : retenus)
+        ecrire_ou_abandonner(r.fd, r.octets.data(), r.octets.size());
+    retenus.clear();
+}
+
 void sortie_vider(void)
 {
     if (remplissage_sortie > 0)
-        ecrire_ou_abandonner(fd_sortie, tampon_sortie, remplissage_sortie);
+        ecrire_ou_retenir(fd_sortie, tampon_sortie, remplissage_sortie);
     remplissage_sortie = 0;
 }
 
@@ -186,7 +219,7 @@ void erreur(const char *format, ...)
     va_start(args, format);
     formater(ajouter_erreur, format, args);
     va_end(args);
-    ecrire_ou_abandonner(fd_erreur, texte_erreur.data(), texte_erreur.size());
+    ecrire_ou_retenir(fd_erreur, texte_erreur.data(), texte_erreur.size());
 }
 
 void sortie_ouvrir(int sortie_fd, int erreur_fd)
@@ -194,4 +227,6 @@ void sortie_ouvrir(int sortie_fd, int erreur_fd)
     fd_sortie = sortie_fd;
     fd_erreur = erreur_fd;
     remplissage_sortie = 0;
+    retenue = false;
+    retenus.clear();
 }

@@ -25,6 +25,14 @@ void erreur(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writes what the buffer holds to standard output.
 void sortie_vider(void);
 
+// While a save holds its folder's lock, nothing reaches either stream: one
+// that does not take its bytes (a full pipe, a terminal paused by Ctrl-S)
+// would hold every other save of the shop as long. What the program writes
+// meanwhile is kept, in its order, and sortie_rendre writes it, once the lock
+// is let go.
+void sortie_retenir(void);
+void sortie_rendre(void);
+
 // Bytes put in the buffer; what does not fit fills it, and it goes out.
 void sortie_morceau_octets(const char *octets, size_t taille);
 

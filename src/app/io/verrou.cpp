@@ -16,6 +16,7 @@
 #include "acl.h"
 #include "chemin.h"
 #include "disque.h"
+#include "interruption.h"
 #include "refus.h"
 #include "ecriture.h"
 #include "sortie.h"
@@ -292,6 +293,30 @@ static int attendre_verrou(int fd, const std::string &dossier)
     }
 }
 
+// The lock held by this run's save, -1 for none.
+static int verrou_tenu = -1;
+
+// Once the lock is taken, and until it is let go, the save writes nothing
+// (a stream that does not take its bytes would hold the other saves as
+// long) and a signal that would end the run waits for it.
+static int tenir(int verrou)
+{
+    entrer_en_sauvegarde();
+    sortie_retenir();
+    verrou_tenu = verrou;
+    return verrou;
+}
+
+static void lacher_le_verrou(void)
+{
+    if (verrou_tenu < 0)
+        return;
+    close(verrou_tenu);
+    verrou_tenu = -1;
+    if (!arret_retenu_avant)
+        retenir_arret(false);
+}
+
 int prendre_verrou(const char *chemin)
 {
     Emplacement e;
@@ -306,7 +331,7 @@ int prendre_verrou(const char *chemin)
     arret_retenu_avant = sigismember(&masque, SIGTSTP) == 1;
     Descripteur v(ouvrir_verrou(e.dossier.fd));
     if (v.fd >= 0 && attendre_verrou(v.fd, dossier) == 0)
-        return v.lacher();
+        return tenir(v.lacher());
     if (v.fd >= 0 && sans_verrous(errno))
         return -1;
     if (ecrivain)
@@ -314,13 +339,22 @@ int prendre_verrou(const char *chemin)
     return -1;
 }
 
+// The lines come once the lock is let go, and once the save is over: a
+// signal that comes while they are written ends the run at once, and one
+// that came during the save ends it after them.
 void rendre_verrou(int verrou)
 {
     if (verrou < 0)
         return;
-    close(verrou);
-    if (!arret_retenu_avant)
-        retenir_arret(false);
+    lacher_le_verrou();
+    sortir_de_sauvegarde();
+    sortie_rendre();
+}
+
+void lacher_la_tenue(void)
+{
+    lacher_le_verrou();
+    sortie_rendre();
 }
 
 // ------------------------------------------------------ what the load read
@@ -383,6 +417,7 @@ void oublier_verrous(void)
 {
     signales.clear();
     charges.clear();
+    verrou_tenu = -1;
 }
 
 int regarder(const char *chemin, int *fd, bool *inchange)

@@ -20,8 +20,14 @@
 // it is let go. -1 where the save goes on unlocked: a file system without
 // locks, a folder that cannot be reached (the save then fails by itself), a
 // lock file that cannot be used (which is said once).
+// While it is held, what the save says is held too (see sortie_retenir),
+// and so are SIGTERM, SIGINT and SIGHUP (see interruption.h); rendre_verrou
+// lets it go, then says the lines in their order.
 int prendre_verrou(const char *chemin);
 void rendre_verrou(int verrou);
+// For a save that a signal ends: the lock let go, if one is held, and the
+// held lines said.
+void lacher_la_tenue(void);
 
 // The process that holds the lock of `inode` on the device `majeur`:`mineur`
 // by the system's table of locks `verrous` (the text of /proc/locks): the
