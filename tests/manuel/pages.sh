@@ -158,7 +158,7 @@ for page in "$@"; do
             for (p in protege) {
               if (compte[ARGV[2], p] == 0) print "« " p " » introuvable même sur une ligne de 1000 colonnes"
               else if (compte[ARGV[2], p] != compte[ARGV[3], p])
-                print "« " p " » coupé à " largeur " colonnes (" compte[ARGV[3], p] " entier(s) pour " compte[ARGV[2], p] ")"
+                print "« " p " » coupé à " largeur " colonnes (" compte[ARGV[3], p] + 0 " entier(s) pour " compte[ARGV[2], p] ")"
             }
           }' "$travail/proteges" "$travail/large" "$travail/etroit")"
       [ -z "$coupes" ] || echec "$nom ($appareil) : $coupes"
