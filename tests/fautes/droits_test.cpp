@@ -52,6 +52,9 @@ const char LISTE_CLIENTS[] = "1\nsecret\n4\n12\n";
 
 const char ECHEC_ARTICLES[] = "\n Problème ouverture ficher\n";
 const char REFUS[] = "fopen: Permission denied\n";
+// One who may write donnee/ only as others is not one of its writers, for
+// whom alone its lock opens: he saves unlocked, and is told so once.
+const char SANS_VERROU[] = "Attention : donnee/.verrou n'est pas utilisable : enregistrement sans verrou.\n";
 
 // The line of a link that the walk of `chemin` does not follow.
 std::string non_suivi(const char *chemin)
@@ -199,7 +202,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
              fichier(t / "donnee/client.txt", CLIENTS, 0640, B, C);
          },
-         {{USAGER_B, CLIENT_QUITTE, "", "Au revoir !\n", 0, false}},
+         {{USAGER_B, CLIENT_QUITTE, SANS_VERROU, "Au revoir !\n", 0, false}},
          [](const fs::path &t) { attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0600, B, B); }},
         {"acl_d_un_groupe_que_l_enregistrement_ne_peut_rendre",
          [](const fs::path &t) {
@@ -208,7 +211,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0660, RACINE, C);
              poser_acl(t / "donnee/client.txt", ACL_ACCES, acl_brute(0660, B, 6));
          },
-         {{USAGER_B, CLIENT_QUITTE, "", "Au revoir !\n", 0, false}},
+         {{USAGER_B, CLIENT_QUITTE, SANS_VERROU, "Au revoir !\n", 0, false}},
          [](const fs::path &t) {
              attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, B, B);
              EXPECT_EQ(acl_brute(0600, B, 6), acl_de(t / "donnee/client.txt"));
@@ -221,8 +224,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0644, RACINE, RACINE);
          },
-         {{USAGER_B, QUITTE, std::string(ECHEC_ARTICLES) + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n", 0,
-           false}},
+         {{USAGER_B, QUITTE, std::string(SANS_VERROU) + ECHEC_ARTICLES + FIN_ARTICLES,
+           "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
              // Only root could give the new file back to its owner.
@@ -248,7 +251,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+         {{USAGER_B, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + SANS_VERROU + FIN_ARTICLES,
            "Sauvegarde des clients effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
@@ -266,8 +269,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, AJOUTE_42, NON_SUIVI_CLIENTS + REFUS + REFUS + FIN_CLIENTS, "Sauvegarde des articles effectuée.\n",
-           0, false}},
+         {{USAGER_B, AJOUTE_42, NON_SUIVI_CLIENTS + REFUS + SANS_VERROU + REFUS + FIN_CLIENTS,
+           "Sauvegarde des articles effectuée.\n", 0, false}},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../chez_b/client.txt");
              attendre_seul_registre(t / "chez_b", CLIENTS, 0644, B, B);
@@ -583,6 +586,8 @@ struct CasAutre {
     const char *dans_sortie;
     // What else must hold after the run; may be null.
     std::function<void(const fs::path &t, const Utilisateur &u)> verifier;
+    // Standard error of the plain user's run where it is not `erreur`.
+    std::string erreur_usager = "";
 };
 
 void PrintTo(const CasAutre &c, std::ostream *os) { *os << c.nom; }
@@ -633,7 +638,7 @@ std::vector<CasAutre> cas_autres()
              ASSERT_EQ(0, linkat(AT_FDCWD, (t / "prive/lien").c_str(), AT_FDCWD, (t / "donnee/articles.txt").c_str(), 0));
          },
          QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES, "Sauvegarde des clients effectuée.\n",
-         nullptr},
+         nullptr, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + SANS_VERROU + FIN_ARTICLES},
         // The member made donnee/ a folder of his own whose default ACL
         // names him, and put there a second name of the runner's private
         // file: neither the backup copy nor the saved register lets him read
@@ -661,7 +666,10 @@ std::vector<CasAutre> cas_autres()
                  EXPECT_EQ(u.uid, st.st_uid) << f;
              }
              EXPECT_EQ(CIBLE, lire(t / "donnee/client.txt.bak"));
-         }},
+         },
+         "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
+         "donnee/client.txt.bak\n" +
+             std::string(SANS_VERROU)},
         // The register is shared with one more user by its ACL: every save
         // keeps it, so that user may still write it.
         {"acl_du_registre_gardee",
@@ -713,7 +721,7 @@ TEST_P(Autre, NeDetournePasLaSession)
     o.programme = boutique.c_str();
     const Resultat r = d.executer(c.entree, o);
     EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_EQ(u.uid != RACINE && !c.erreur_usager.empty() ? c.erreur_usager : c.erreur, r.erreur);
     EXPECT_NE(std::string::npos, r.sortie.find(c.dans_sortie)) << r.sortie;
     inchange(avant, d.travail() / "prive/cible.txt");
     if (c.verifier)
@@ -773,7 +781,8 @@ std::vector<CasPendant> cas_pendant()
     return {
         // Another member reads the run's process number and makes, in the
         // shared folder, the hundred names it would give its temporaries,
-        // each held as a live save holds its own: the save still goes.
+        // each held as a live save holds its own: the save still goes, and
+        // sweeps them.
         {"cent_temporaires_devines",
          [](const fs::path &t) {
              dossier(t / "donnee", 02775, A, G);
@@ -796,13 +805,13 @@ std::vector<CasPendant> cas_pendant()
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
              attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, B, G);
-             // The member's files stay: they were held all along.
+             // The member's files go, held as they are: the lock that the save
+             // holds opens for every writer of the folder, so that none of
+             // them can be a live save's.
              Inventaire reste = inventaire(t / "donnee");
              for (const char *f : {"articles.txt", "client.txt", "mdp.txt"})
                  reste.erase(f);
-             EXPECT_EQ(100u, reste.size());
-             for (const auto &f : reste)
-                 EXPECT_EQ(0u, f.first.rfind(".articles.txt.tmp.", 0)) << f.first;
+             EXPECT_EQ(Inventaire(), reste);
          }},
         // Once the run has loaded through its own link, a member who may
         // write the working folder replaces the folder that the link's text

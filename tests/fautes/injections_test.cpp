@@ -28,15 +28,19 @@ struct Appel {
 
 // One save as the trace shows it: from the creation of its temporary file to
 // the close of the directory synced after the rename. Before it come the
-// lock (the walk to the data file's folder, the open of its lock file and
-// the flock) and the look at the file as it stands (from the walk after the
-// flock to the walk of the save itself).
+// lock (the walk to the data file's folder, the open of its lock file, the
+// flock, and the check that the file locked is still at the lock's name,
+// by a walk again) and the look at the file as it stands (from the check to
+// the walk of the save itself). Under the lock, the same check comes again
+// between the sync of the temporary and its rename.
 struct Sauvegarde {
     std::string fichier; // name in donnee/, e.g. "client.txt"
     size_t debut, renommage, fin;
     // The walk before the lock, the first call on the lock file, the flock,
-    // the walk of the save; an empty range when there is no lock.
-    size_t verrou = 0, nom_verrou = 0, flock = 0, fin_verrou = 0;
+    // the check's look at the lock's name, the walk of the save; an empty
+    // range when there is no lock.
+    size_t verrou = 0, nom_verrou = 0, flock = 0, controle = 0, fin_verrou = 0;
+    size_t synchro = 0; // the temporary's fsync
 };
 std::vector<Appel> lire_trace(std::istream &lignes)
 {
@@ -109,8 +113,14 @@ void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde 
         size_t nom = verrou;
         while (!sur_le_verrou(appels[nom]))
             nom++;
+        size_t controle = f + 1;
+        while (controle < marche && !sur_le_verrou(appels[controle]))
+            controle++;
+        size_t synchro = s->debut;
+        while (synchro < s->renommage && appels[synchro].nom != "fsync")
+            synchro++;
         if (f < marche && debut_de_marche(appels[verrou]))
-            *s = {s->fichier, s->debut, s->renommage, s->fin, verrou, nom, f, marche};
+            *s = {s->fichier, s->debut, s->renommage, s->fin, verrou, nom, f, controle, marche, synchro};
         return;
     }
 }
@@ -339,15 +349,29 @@ void verifier_sans_effet(const Resultat &normal, const Resultat &r)
 // What a failure of call `i` under the lock does: none in the walk to the
 // lock's folder (the save's own walk then does as it does), in the signal
 // mask or in a close; the save goes on unlocked where the lock file could
-// not be had; and the save fails where the file as it stands could not be
-// looked at.
+// not be had; none in a check of the lock (one that fails takes the lock
+// again, and the save is made again); and the save fails where the file as
+// it stands could not be looked at.
 enum Effet { SANS_EFFET, SANS_LE_VERROU, ECHEC };
 
 Effet effet_sous_verrou(const Sauvegarde &s, size_t i, const Appel &a)
 {
     if (i < s.nom_verrou || a.nom == "rt_sigprocmask" || a.nom == "close")
         return SANS_EFFET;
-    return i <= s.flock ? SANS_LE_VERROU : ECHEC;
+    // A lock that this save may not open is one that it replaces.
+    if (a.nom == "openat" && sur_le_verrou(a) && erreur_pour(a.nom) == EACCES)
+        return SANS_EFFET;
+    if (i <= s.flock)
+        return SANS_LE_VERROU;
+    return i <= s.controle ? SANS_EFFET : ECHEC;
+}
+
+// The same for a call of the save itself: none in the last check of the
+// lock, between the temporary's sync and its rename.
+Effet effet_dans_la_sauvegarde(const Sauvegarde &s, size_t i)
+{
+    const bool sous_verrou = s.verrou < s.fin_verrou;
+    return sous_verrou && i > s.synchro && i < s.renommage ? SANS_EFFET : ECHEC;
 }
 
 TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
@@ -365,7 +389,7 @@ TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
             const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
             const Inventaire apres = inventaire(d.donnee());
             EXPECT_FALSE(temporaire_laisse(apres));
-            const Effet effet = i < s.fin_verrou ? effet_sous_verrou(s, i, a) : ECHEC;
+            const Effet effet = i < s.fin_verrou ? effet_sous_verrou(s, i, a) : effet_dans_la_sauvegarde(s, i);
             if (effet == SANS_EFFET || effet == SANS_LE_VERROU) {
                 if (effet == SANS_EFFET)
                     verifier_sans_effet(normal, r);
@@ -641,9 +665,12 @@ TEST_P(InjectionApresChangement, ChaqueAppelEchoue)
                 {"-e", "inject=" + a.nom + ":error=" + strerrorname_np(err) + ":when=" + std::to_string(a.rang)});
             const Inventaire apres = inventaire(d.donnee());
             EXPECT_FALSE(temporaire_laisse(apres));
-            // Under the lock, a failed close or signal mask changes nothing;
-            // every other failure there fails the save.
-            const bool sans_effet = i < s.fin_verrou ? (a.nom == "close" || a.nom == "rt_sigprocmask") : i > s.renommage;
+            // Under the lock, a failed close or signal mask, or a failed check
+            // of the lock, changes nothing; every other failure there fails
+            // the save.
+            const bool sans_effet = i < s.fin_verrou
+                                        ? (a.nom == "close" || a.nom == "rt_sigprocmask" || i <= s.controle)
+                                        : i > s.renommage || effet_dans_la_sauvegarde(s, i) == SANS_EFFET;
             if (sans_effet) {
                 verifier_sans_effet(normal, r);
                 EXPECT_EQ(final_, apres);

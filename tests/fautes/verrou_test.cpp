@@ -23,14 +23,17 @@
 
 namespace {
 
-// The lock file the first save makes: its bits from its folder's, its
-// owner and group the folder's, no ACL even where the folder would give one.
+// The lock file the first save makes: its owner and group the folder's,
+// read and write for its owner, for its group where the folder's group
+// writes, and an ACL entry for each other writer that the folder's access
+// ACL names; none from its default ACL.
 struct CasCreation {
     const char *nom;
     mode_t dossier;    // bits of donnee/
     bool autre_usager; // donnee/ and its files belong to 65534 (root only)
     bool acl_par_defaut;
     mode_t verrou;     // bits of the lock file made
+    bool acl_d_acces = false; // donnee/'s access ACL names 65534 with rwx, its group r-x
 };
 
 void PrintTo(const CasCreation &c, std::ostream *os) { *os << c.nom; }
@@ -40,6 +43,9 @@ const CasCreation cas_creation[] = {
     {"dossier_de_groupe", 02775, false, false, 0660},
     {"dossier_d_un_autre", 02775, true, false, 0660},
     {"acl_par_defaut", 0755, false, true, 0600},
+    // The group bits that stat shows are the mask, rwx; the group's own
+    // entry, r-x, does not write: the named user does, and only he.
+    {"acl_d_acces_d_un_ecrivain_nomme", 0755, false, false, 0660, true},
 };
 
 class CreationDuVerrou : public Sessions, public testing::WithParamInterface<CasCreation> {};
@@ -59,6 +65,8 @@ TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
     }
     if (c.acl_par_defaut && !poser_acl(d.donnee(), ACL_DEFAUT))
         GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
+    if (c.acl_d_acces && !poser_attribut(d.donnee(), ACL_ACCES, acl_brute(c.dossier, USAGER, 7)))
+        GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
     const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
@@ -71,40 +79,74 @@ TEST_P(CreationDuVerrou, SeulsCeuxQuiPeuventEcrire)
     EXPECT_EQ(c.verrou, st.st_mode & 07777);
     EXPECT_EQ(dossier.st_uid, st.st_uid);
     EXPECT_EQ(dossier.st_gid, st.st_gid);
-    EXPECT_FALSE(porte_acl(verrou));
-    EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+    EXPECT_EQ(c.acl_d_acces ? acl_brute(0600, USAGER, 6) : std::string(), acl_de(verrou));
+    if (!c.acl_d_acces)
+        EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+    else
+        EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, CreationDuVerrou, testing::ValuesIn(cas_creation),
                          [](const testing::TestParamInfo<CasCreation> &i) { return std::string(i.param.nom); });
 
 // A lock file that another save made, whose bits its owner changed since
-// (nothing for others still): used as it is, never set again.
-TEST_F(Sessions, VerrouExistantGardeSesBits)
+// (nothing for others still): used as it is, never set again, where it
+// gives access to nobody but the folder's writers; else a new one takes its
+// place, and the old one is left as it was.
+struct CasExistant {
+    const char *nom;
+    mode_t dossier;
+    bool garde;
+    mode_t apres; // bits of the lock after the save
+};
+
+void PrintTo(const CasExistant &c, std::ostream *os) { *os << c.nom; }
+
+const CasExistant cas_existants[] = {
+    {"lisible_du_groupe_d_un_dossier_de_groupe", 02775, true, 0640},
+    {"lisible_d_un_groupe_qui_n_ecrit_pas", 0755, false, 0600},
+};
+
+class VerrouExistant : public Sessions, public testing::WithParamInterface<CasExistant> {};
+
+TEST_P(VerrouExistant, GardeSesBitsSIlNOuvrePourPersonneDAutre)
 {
+    const CasExistant &c = GetParam();
     Dossier d;
     d.installer(boutique(DEUX));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), c.dossier));
     const fs::path verrou = d.donnee() / ".verrou";
     ecrire(verrou, "");
     ASSERT_EQ(0, chmod(verrou.c_str(), 0640));
     const struct stat avant = etat_de(verrou);
+    const int ancien = open(verrou.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(ancien, 0);
     const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite);
+    struct stat ancien_apres = {};
+    EXPECT_EQ(0, fstat(ancien, &ancien_apres));
+    close(ancien);
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     const struct stat apres = etat_de(verrou);
-    EXPECT_EQ(avant.st_ino, apres.st_ino);
-    EXPECT_EQ(0640u, apres.st_mode & 07777);
+    EXPECT_EQ(c.garde, avant.st_ino == apres.st_ino);
+    EXPECT_EQ(c.apres, apres.st_mode & 07777);
+    EXPECT_EQ(0640u, ancien_apres.st_mode & 07777);
     EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
 }
 
-// Something at the lock's name that is not a lock only those who may write
-// could open: nothing is created, opened for writing or changed through it,
-// and the saves go on unlocked, saying so once.
+INSTANTIATE_TEST_SUITE_P(Sessions, VerrouExistant, testing::ValuesIn(cas_existants),
+                         [](const testing::TestParamInfo<CasExistant> &i) { return std::string(i.param.nom); });
+
+// Something at the lock's name that is not a lock only the folder's writers
+// could open: nothing is created, opened for writing or changed through it.
+// The save puts a new lock in its place and saves under it; where it cannot
+// (a folder), it goes on unlocked, saying so once.
 struct CasPlante {
     const char *nom;
     std::function<bool(const fs::path &travail)> planter; // false: cannot be made here
     Role role;
     std::string clients_apres;
+    bool remplace = true;
 };
 
 void PrintTo(const CasPlante &c, std::ostream *os) { *os << c.nom; }
@@ -134,7 +176,7 @@ std::vector<CasPlante> cas_plantes()
          },
          CLIENT_12, DEUX_APRES},
         {"dossier", [](const fs::path &t) { return mkdir((t / "donnee/.verrou").c_str(), 0700) == 0; }, CLIENT_12,
-         DEUX_APRES},
+         DEUX_APRES, false},
         {"fifo", [](const fs::path &t) { return mkfifo((t / "donnee/.verrou").c_str(), 0600) == 0; }, CLIENT_12,
          DEUX_APRES},
         {"deux_noms",
@@ -172,22 +214,33 @@ TEST_P(VerrouPlante, JamaisChangeEtDitUneFois)
         GTEST_SKIP() << "ne peut être fait ici : " << strerror(errno);
     const fs::path verrou = d.donnee() / ".verrou";
     const struct stat avant = etat_de(verrou);
+    // What stood there, followed wherever the save puts it.
+    const int ancien = open(verrou.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(ancien, 0);
     Inventaire attendu = inventaire(d.travail());
     attendu["donnee/client.txt"] = c.clients_apres;
+    if (c.remplace)
+        attendu.erase("donnee/.verrou"); // by a lock as a save makes it
     const Resultat r = d.executer(c.role.debut + c.role.suite);
+    struct stat apres = {};
+    EXPECT_EQ(0, fstat(ancien, &apres));
+    close(ancien);
     EXPECT_EQ(0, r.statut);
-    EXPECT_EQ(SANS_VERROU, r.erreur);
+    EXPECT_EQ(c.remplace ? "" : SANS_VERROU, r.erreur);
     EXPECT_EQ(seule(boutique(DEUX), c.role).sortie, r.sortie);
     EXPECT_EQ(attendu, inventaire(d.travail()));
-    const struct stat apres = etat_de(verrou);
-    EXPECT_EQ(avant.st_ino, apres.st_ino);
     EXPECT_EQ(avant.st_mode, apres.st_mode);
-    EXPECT_EQ(avant.st_nlink, apres.st_nlink);
+    EXPECT_EQ(avant.st_uid, apres.st_uid);
+    EXPECT_EQ(avant.st_gid, apres.st_gid);
     EXPECT_EQ(avant.st_size, apres.st_size);
     EXPECT_EQ(avant.st_mtim.tv_sec, apres.st_mtim.tv_sec);
     EXPECT_EQ(avant.st_mtim.tv_nsec, apres.st_mtim.tv_nsec);
-    EXPECT_EQ(avant.st_ctim.tv_sec, apres.st_ctim.tv_sec);
-    EXPECT_EQ(avant.st_ctim.tv_nsec, apres.st_ctim.tv_nsec);
+    EXPECT_EQ(c.remplace, etat_de(verrou).st_ino != avant.st_ino);
+    if (!c.remplace) {
+        EXPECT_EQ(avant.st_nlink, apres.st_nlink);
+        EXPECT_EQ(avant.st_ctim.tv_sec, apres.st_ctim.tv_sec);
+        EXPECT_EQ(avant.st_ctim.tv_nsec, apres.st_ctim.tv_nsec);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, VerrouPlante, testing::ValuesIn(cas_plantes()),
@@ -419,6 +472,227 @@ TEST_F(Sessions, ArretRetenuPendantLaSauvegarde)
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     EXPECT_EQ(boutique(DEUX_APRES), inventaire(d.donnee()));
+}
+
+// ------------------------------------------- the lock of a shared shop
+
+// Who runs a save or tries the lock: a numeric user with no account.
+struct Identite {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groupes;
+};
+
+const gid_t G = 4242;
+const Identite PROPRIETAIRE = {65530, 65530, {G}}; // owns donnee/, a member of its group
+const Identite MEMBRE = {65533, 65533, {G}}, AUTRE_MEMBRE = {65529, 65529, {G}};
+const Identite NOMME = {65534, 65534, {}};  // named with rwx by donnee/'s ACL, not in G
+const Identite LECTEUR = {65532, 65532, {}}; // may only read donnee/, as others
+const Identite DU_GROUPE_DU_NOMME = {65531, 65534, {}}; // in the named writer's own group, may only read
+
+// Whether `qui` can open `p` to read it, as the program opens a lock.
+bool ouvre(const fs::path &p, const Identite &qui)
+{
+    const pid_t enfant = fork();
+    if (enfant == 0) {
+        if (setgroups(qui.groupes.size(), qui.groupes.data()) != 0 || setgid(qui.gid) != 0 || setuid(qui.uid) != 0)
+            _exit(2);
+        _exit(open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY) >= 0 ? 0 : 1);
+    }
+    int statut = 0;
+    EXPECT_EQ(enfant, waitpid(enfant, &statut, 0));
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) != 2) << "usager " << qui.uid;
+    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+}
+
+void lancer_en_tant_que(const Identite &qui, const std::string &programme, Options *o)
+{
+    o->programme = programme.c_str();
+    o->uid = qui.uid;
+    o->gid = qui.gid;
+    o->groupes = qui.groupes;
+}
+
+// A shop in a folder of PROPRIETAIRE's, of group G, with bits `bits` and the
+// access ACL `acl` ("" for none), whose files any of its users may write.
+void partager(const Dossier &d, mode_t bits, const std::string &acl)
+{
+    ASSERT_EQ(0, chmod(d.chemin().c_str(), 0711));
+    ASSERT_EQ(0, chmod(d.travail().c_str(), 0755));
+    for (const auto &f : boutique(DEUX)) {
+        ASSERT_EQ(0, chown((d.donnee() / f.first).c_str(), PROPRIETAIRE.uid, G));
+        ASSERT_EQ(0, chmod((d.donnee() / f.first).c_str(), 0666));
+    }
+    ASSERT_EQ(0, chown(d.donnee().c_str(), PROPRIETAIRE.uid, G));
+    ASSERT_EQ(0, chmod(d.donnee().c_str(), bits));
+    if (!acl.empty()) {
+        ASSERT_TRUE(poser_attribut(d.donnee(), ACL_ACCES, acl)) << strerror(errno);
+    }
+}
+
+// The lock as the save of `createur` leaves it, and who can open it then:
+// each writer of the folder, and nobody else.
+struct CasPartage {
+    const char *nom;
+    mode_t dossier;
+    std::string acl;
+    mode_t verrou_avant; // of a lock of PROPRIETAIRE's found there; 0: none
+    Identite createur;
+    std::vector<std::pair<Identite, bool>> ouvrent;
+};
+
+void PrintTo(const CasPartage &c, std::ostream *os) { *os << c.nom; }
+
+std::vector<CasPartage> cas_partages()
+{
+    const Identite ROOT = {0, 0, {}};
+    return {
+        // The group's own entry is r-x; the mask, and the group bits that
+        // stat shows, rwx for the named writer.
+        {"groupe_qui_lit_et_ecrivain_nomme", 0755, acl_brute(0755, NOMME.uid, 7), 0, ROOT,
+         {{PROPRIETAIRE, true}, {NOMME, true}, {MEMBRE, false}, {LECTEUR, false}}},
+        // A writer named by the ACL, not in the folder's group, makes it: he
+        // cannot give it that group.
+        {"ecrivain_nomme_hors_du_groupe", 0775, acl_brute(0775, NOMME.uid, 7), 0, NOMME,
+         {{PROPRIETAIRE, true}, {NOMME, true}, {MEMBRE, true}, {LECTEUR, false}, {DU_GROUPE_DU_NOMME, false}}},
+        // The usual shop: the lock of today, 0660 in the folder's group.
+        {"boutique_de_groupe", 02775, "", 0, MEMBRE,
+         {{PROPRIETAIRE, true}, {MEMBRE, true}, {AUTRE_MEMBRE, true}, {LECTEUR, false}}},
+        // A lock made before the folder was shared (0600, its owner's): a
+        // member, who cannot open it, puts a new one in its place.
+        {"verrou_d_avant_le_partage", 02775, "", 0600, MEMBRE,
+         {{PROPRIETAIRE, true}, {MEMBRE, true}, {AUTRE_MEMBRE, true}, {LECTEUR, false}}},
+    };
+}
+
+class Partage : public Sessions, public testing::WithParamInterface<CasPartage> {};
+
+TEST_P(Partage, VerrouDesSeulsEcrivains)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer d'autres usagers";
+    const CasPartage &c = GetParam();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    partager(d, c.dossier, c.acl);
+    if (HasFatalFailure())
+        return;
+    const fs::path verrou = d.donnee() / ".verrou";
+    if (c.verrou_avant) {
+        ecrire(verrou, "");
+        ASSERT_EQ(0, chown(verrou.c_str(), PROPRIETAIRE.uid, G));
+        ASSERT_EQ(0, chmod(verrou.c_str(), c.verrou_avant));
+    }
+    const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Options o;
+    if (c.createur.uid != 0)
+        lancer_en_tant_que(c.createur, programme, &o);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+    for (const auto &essai : c.ouvrent)
+        EXPECT_EQ(essai.second, ouvre(verrou, essai.first)) << "usager " << essai.first.uid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Partage, testing::ValuesIn(cas_partages()),
+                         [](const testing::TestParamInfo<CasPartage> &i) { return std::string(i.param.nom); });
+
+// A member of the folder's group, which may only read donnee/, holds the
+// lock made when the group's bits seemed to write (0660 in that group):
+// root's save puts a new lock in its place and saves at once. The member
+// holds nothing that guards a save.
+TEST_F(Sessions, UnMembreQuiLitTientUnVieuxVerrouSansEffet)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer d'autres usagers";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    partager(d, 0755, acl_brute(0755, NOMME.uid, 7));
+    if (HasFatalFailure())
+        return;
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chown(verrou.c_str(), PROPRIETAIRE.uid, G));
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0660));
+    int pret[2], fin[2];
+    ASSERT_EQ(0, pipe(pret));
+    ASSERT_EQ(0, pipe(fin));
+    const pid_t membre = fork();
+    ASSERT_GE(membre, 0);
+    if (membre == 0) {
+        close(pret[0]);
+        close(fin[1]);
+        if (setgroups(MEMBRE.groupes.size(), MEMBRE.groupes.data()) != 0 || setgid(MEMBRE.gid) != 0 ||
+            setuid(MEMBRE.uid) != 0)
+            _exit(10);
+        const int fd = open(verrou.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+            _exit(11);
+        char c = 1;
+        if (write(pret[1], &c, 1) != 1)
+            _exit(12);
+        (void)!read(fin[0], &c, 1);
+        _exit(0);
+    }
+    close(pret[1]);
+    close(fin[0]);
+    char c;
+    const bool tient = read(pret[0], &c, 1) == 1;
+    Options o;
+    o.duree_max = 10; // the save would wait for ever
+    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite, o) : Resultat();
+    const bool libre = tient && !verrou_tenu(verrou);
+    close(fin[1]);
+    close(pret[0]);
+    int statut = 0;
+    ASSERT_EQ(membre, waitpid(membre, &statut, 0));
+    ASSERT_TRUE(WIFEXITED(statut));
+    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : verrou, 12 : tube";
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+    EXPECT_TRUE(libre);
+    EXPECT_FALSE(ouvre(verrou, MEMBRE));
+}
+
+// A client's run stopped inside its save (after its temporary is synced,
+// before its rename) while its lock is removed: another client's quit
+// makes a new lock and saves at once. The first one, resumed, finds at its
+// last check that it holds the lock no more, takes the new one, reads the
+// register again and merges: both credits stay.
+TEST_F(Sessions, VerrouSupprimePendantLaSauvegarde)
+{
+    SAUTER_SANS_STRACE();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    Options arretee;
+    arretee.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=STOP:when=1"};
+    arretee.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    const Role client_30 = client(30, 102, 4); // credits 1.00
+    Tenue a(d, CLIENT_12, arretee);
+    ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    Resultat ra;
+    std::atomic<bool> fini(false);
+    std::thread fil([&] {
+        ra = a.finir();
+        fini = true;
+    });
+    const pid_t tracee = trace_par(a.processus());
+    const std::string appel = "/proc/" + std::to_string(tracee) + "/syscall";
+    attendre_que([&] { return lire(appel).rfind(std::to_string(SYS_fsync) + " ", 0) == 0; }, fini);
+    const bool arrete = !fini;
+    EXPECT_EQ(0, unlink((d.donnee() / ".verrou").c_str()));
+    const Resultat rb = d.executer(client_30.debut + client_30.suite);
+    attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_TRUE(arrete);
+    EXPECT_EQ(0, rb.statut);
+    EXPECT_EQ("", rb.erreur);
+    EXPECT_EQ(0, ra.statut);
+    EXPECT_EQ("", ra.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, ra.sortie);
+    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
 }
 
 } // namespace

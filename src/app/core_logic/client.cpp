@@ -99,12 +99,10 @@ static int ecrire_registre(const int tNumClient[], const float tCagnotte[], cons
     std::string texte;
     for (int i = 0; i < tLogClient; i++)
         ajouter_morceaux(&texte, tNumClient[i], " ", tCagnotte[i], " ", tSus[i], "\n");
-    int r = ecrire_fichier_atomique(CHEMIN_CLIENTS, texte.data(), texte.size(), MODE_HERITE);
-    if (r != 0) {
+    int r = ecrire_fichier_atomique(CHEMIN_CLIENTS, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
+    if (r != 0 && r != ECHEC_VERROU_PERDU)
         signaler_fopen(CHEMIN_CLIENTS, r);
-        return -1;
-    }
-    return 0;
+    return r == 0 ? 0 : -1;
 }
 
 // Under the lock: the register as this run holds it where the file is as
@@ -132,7 +130,10 @@ static int enregistrer_registre(const int tNumClient[], const float tCagnotte[],
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
 {
     int verrou = prendre_verrou(CHEMIN_CLIENTS);
-    int r = enregistrer_registre(tNumClient, tCagnotte, tSus, tLogClient);
+    int r;
+    do
+        r = enregistrer_registre(tNumClient, tCagnotte, tSus, tLogClient);
+    while (reprendre_verrou(CHEMIN_CLIENTS, &verrou));
     rendre_verrou(verrou);
     return r;
 }
@@ -187,7 +188,10 @@ Cagnotte enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tN
                          const int tSus[], int tLogClient)
 {
     int verrou = prendre_verrou(CHEMIN_CLIENTS);
-    Cagnotte r = enregistrer_sa_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient);
+    Cagnotte r;
+    do
+        r = enregistrer_sa_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient);
+    while (reprendre_verrou(CHEMIN_CLIENTS, &verrou));
     rendre_verrou(verrou);
     return r;
 }

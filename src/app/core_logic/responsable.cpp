@@ -93,11 +93,10 @@ static int ecrire_catalogue(const int tRef[], const float tPoids[], const float 
     std::string texte;
     for (int i = 0; i < tLogique; i++)
         ajouter_morceaux(&texte, "\t ", tRef[i], "\t  ", tPoids[i], "\t ", tVol[i], "\t ", tPrix[i], "\n");
-    if (ecrire_fichier_atomique(CHEMIN_ARTICLES, texte.data(), texte.size(), MODE_HERITE) != 0) {
+    const int r = ecrire_fichier_atomique(CHEMIN_ARTICLES, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
+    if (r != 0 && r != ECHEC_VERROU_PERDU)
         erreur(PROBLEME_OUVERTURE);
-        return -1;
-    }
-    return 0;
+    return r == 0 ? 0 : -1;
 }
 
 static void signaler_relecture(const char *, int)
@@ -145,7 +144,10 @@ static int enregistrer_catalogue(const int tRef[], const float tPoids[], const f
 int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
     int verrou = prendre_verrou(CHEMIN_ARTICLES);
-    int r = enregistrer_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
+    int r;
+    do
+        r = enregistrer_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
+    while (reprendre_verrou(CHEMIN_ARTICLES, &verrou));
     rendre_verrou(verrou);
     return r;
 }

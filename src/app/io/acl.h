@@ -4,13 +4,35 @@
 #ifndef BOUTIQUE_ACL_H
 #define BOUTIQUE_ACL_H
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // The ACL of the file open at `fd` (a descriptor opened with O_PATH
 // included): true, with `acl` empty when it has none or its file system
-// knows none; false with errno otherwise.
-bool lire_acl(int fd, std::string *acl);
+// knows none (`non_portee`, where given, then tells the latter); false with
+// errno otherwise.
+bool lire_acl(int fd, std::string *acl, bool *non_portee = nullptr);
+
+// An entry of an ACL: its tag, its permissions (rwx as 4, 2, 1) and, for a
+// named user or group, its id.
+struct EntreeAcl {
+    unsigned etiquette;
+    unsigned droits;
+    uint32_t id;
+};
+const unsigned ACL_PROPRIETAIRE = 0x01, ACL_USAGER = 0x02, ACL_GROUPE_PROPRIETAIRE = 0x04, ACL_GROUPE = 0x08,
+               ACL_MASQUE = 0x10, ACL_AUTRES = 0x20;
+
+// The entries of the raw ACL `acl`, in its order.
+std::vector<EntreeAcl> entrees_acl(const std::string &acl);
+// What the entry `e` of the ACL `acl` gives: its permissions, cut by the
+// mask for a named entry and the owning group's.
+unsigned droits_effectifs(const std::string &acl, const EntreeAcl &e);
+// The raw ACL of `entrees`, put in the order the system requires (tags,
+// then ids).
+std::string acl_des_entrees(std::vector<EntreeAcl> entrees);
 
 // Gives the file open for writing at `fd` the ACL `acl`, or none when it is
 // empty (one inherited from a folder's default ACL is taken off). False with

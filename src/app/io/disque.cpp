@@ -201,7 +201,8 @@ bool sans_verrous(int cause)
 // A temporary of a killed save is stale: nobody holds its lock. One that a
 // running save writes is locked, and left alone. Where locks are not
 // supported, live and stale cannot be told apart, and nothing is removed.
-static void retirer_abandonnes(int dossier, const std::string &prefixe)
+// With `tous` (see Garde), each one is stale, whoever holds it open.
+static void retirer_abandonnes(int dossier, const std::string &prefixe, bool tous)
 {
     int lisible = openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lisible < 0)
@@ -217,7 +218,7 @@ static void retirer_abandonnes(int dossier, const std::string &prefixe)
         Descripteur t(openat(lisible, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (t.fd < 0)
             continue;
-        if (flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (!tous && flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
             if (sans_verrous(errno))
                 break;
             continue;
@@ -240,11 +241,9 @@ static int abandonner(int fd, int dossier, const std::string &nom)
     return -1;
 }
 
-// A name that nobody can guess, from the system's random source: 8 bytes in
-// hexadecimal.
 static const size_t LONGUEUR_SUFFIXE = 16;
 
-static bool suffixe_aleatoire(std::string *suffixe)
+bool suffixe_aleatoire(std::string *suffixe)
 {
     unsigned char alea[LONGUEUR_SUFFIXE / 2];
     size_t lu = 0;
@@ -345,7 +344,8 @@ static std::string prefixe_des_temporaires(int dossier, const std::string &nom)
 // Replaces what `chemin` leads to by the content `c`. With `suivre_lien`
 // false (a backup), a link at the last part is not followed: the new file
 // takes its name.
-static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien)
+static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien,
+                     const Garde *garde)
 {
     if (int cause = cause_du_refus(chemin)) {
         if (cause == ECHEC_NON_ORDINAIRE)
@@ -376,7 +376,7 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
         return -1;
 
     const std::string prefixe = prefixe_des_temporaires(dossier, e.nom);
-    retirer_abandonnes(dossier, prefixe);
+    retirer_abandonnes(dossier, prefixe, garde && garde->seul_a_ecrire);
     entrer_en_sauvegarde();
     std::string temporaire;
     int fd = creer_temporaire(dossier, prefixe, &temporaire, a.connus ? (a.bits & 0600) : 0666);
@@ -391,6 +391,12 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
         abandonner(fd, dossier, temporaire);
         finir_sur_interruption();
     }
+    // Nothing but the rename comes after the last check of the lock.
+    if (ok && garde && !garde->encore_tenu()) {
+        abandonner(fd, dossier, temporaire);
+        sortir_de_sauvegarde();
+        return ECHEC_VERROU_PERDU;
+    }
     ok = ok && poser(dossier, temporaire, e.nom, exclusif);
     if (!ok) {
         abandonner(fd, dossier, temporaire);
@@ -403,17 +409,17 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
     return 0;
 }
 
-int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode)
+int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode, const Garde *garde)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, false, true);
+    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, false, true, garde);
 }
 
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, true, true);
+    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, true, true, nullptr);
 }
 
 int copier_fichier(const char *copie, int fd, const char *source)
 {
-    return remplacer(copie, Contenu{nullptr, 0, fd, source}, MODE_HERITE, false, false);
+    return remplacer(copie, Contenu{nullptr, 0, fd, source}, MODE_HERITE, false, false, nullptr);
 }

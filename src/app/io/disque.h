@@ -8,6 +8,7 @@
 #define BOUTIQUE_DISQUE_H
 
 #include <cstddef>
+#include <string>
 
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
 // replaced, or those of a plain create when there is none.
@@ -17,16 +18,33 @@ const int MODE_HERITE = -1;
 // regular file nor a folder (a FIFO, a device, a socket).
 const int ECHEC_NON_ORDINAIRE = -2;
 
+// Failure of a save under the lock of its folder whose last check found
+// that lock no longer the folder's: nothing is written, no temporary left.
+const int ECHEC_VERROU_PERDU = -3;
+
+// What a save under the lock of its folder gives the write of its file.
+struct Garde {
+    // Called last before the rename, once the temporary is synced: false
+    // where the lock held is no longer the folder's.
+    bool (*encore_tenu)(void);
+    // Where every writer of the folder can open the lock held, nobody's
+    // save writes a temporary of the file meanwhile: the sweep then removes
+    // each one there, even one that someone holds open.
+    bool seul_a_ecrire;
+};
+
 // Paths are walked as chemin.h says: a link that may not be followed is a
 // file that cannot be opened (EACCES).
 
 // Replaces `chemin` by `taille` bytes in one step: a new temporary file, with
 // a random name, in the folder of the file itself (after its links) is
 // written, synced and renamed over it, keeping the replaced file's bits, owner and group where the system
-// allows. Returns 0; -1 with errno telling why, or ECHEC_NON_ORDINAIRE; the
-// former file is then intact and no temporary is left. A file the user may
-// not write is never replaced, nor one that its load could not read.
-int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode);
+// allows. Returns 0; -1 with errno telling why, or ECHEC_NON_ORDINAIRE, or
+// ECHEC_VERROU_PERDU under `garde`; the former file is then intact and no
+// temporary is left. A file the user may not write is never replaced, nor
+// one that its load could not read.
+int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode,
+                            const Garde *garde = nullptr);
 // The same for a file that must not exist yet: -1 with EEXIST when it does,
 // even when another run creates it meanwhile.
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode);
@@ -44,6 +62,10 @@ int ouvrir_ordinaire(const char *chemin);
 // file's owner, the owner's bits alone and no ACL. Returns as
 // ecrire_fichier_atomique.
 int copier_fichier(const char *copie, int fd, const char *source);
+
+// A name that nobody can guess, from the system's random source: 8 bytes in
+// hexadecimal.
+bool suffixe_aleatoire(std::string *suffixe);
 
 // Whether flock failed with `cause` because the file system has no locks (a
 // network mount without its lock service): the saves then go on unlocked.

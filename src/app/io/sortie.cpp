@@ -57,6 +57,20 @@ void sortie_rendre(void)
     retenus.clear();
 }
 
+void sortie_oublier(void)
+{
+    std::vector<Retenu> gardes;
+    for (Retenu &r : retenus) {
+        if (r.fd == fd_erreur)
+            continue;
+        if (!gardes.empty() && gardes.back().fd == r.fd)
+            gardes.back().octets += r.octets;
+        else
+            gardes.push_back(std::move(r));
+    }
+    retenus = std::move(gardes);
+}
+
 void sortie_vider(void)
 {
     if (remplissage_sortie > 0)

@@ -16,6 +16,7 @@
 #include "acl.h"
 #include "chemin.h"
 #include "disque.h"
+#include "ecrivains.h"
 #include "interruption.h"
 #include "refus.h"
 #include "ecriture.h"
@@ -45,109 +46,139 @@ static void signaler_inutilisable(const std::string &verrou)
     erreur("Attention : %s n'est pas utilisable : enregistrement sans verrou.\n", verrou.c_str());
 }
 
-static bool sans_acl(int fd)
-{
-    std::string acl;
-    return lire_acl(fd, &acl) && acl.empty();
-}
-
-// What a lock file must be to be trusted: one that only those who may write
-// the data could have opened. A file with two names may be reached from
-// elsewhere; one with bytes was not made as a lock.
+// What a lock file must be to be used: a regular file with one name (a
+// second one may be reached from elsewhere) and no bytes (one with bytes was
+// not made as a lock).
 static bool forme_de_verrou(const struct stat &st)
 {
-    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0 && (st.st_mode & S_IRWXO) == 0;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0;
 }
 
-// The owner and group of the folder where the system allows it (only root
-// gives a file to another user; a member of a group may give it that
-// group), no ACL (the folder's default one is inherited at the create), and
-// the bits last, which a change of owner could clear.
-static bool regler_verrou(int fd, const struct stat &dossier)
-{
-    if (fchown(fd, dossier.st_uid, dossier.st_gid) != 0) {
-        if (errno != EPERM)
-            return false;
-        if (fchown(fd, static_cast<uid_t>(-1), dossier.st_gid) != 0 && errno != EPERM)
-            return false;
-    }
-    bool non_porte;
-    if (!poser_acl(fd, std::string(), &non_porte))
-        return false;
-    const mode_t bits = S_IRUSR | S_IWUSR | ((dossier.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0);
-    return fchmod(fd, bits) == 0;
-}
-
-// Gives the nameless file `fd` the lock's name in `dossier`, never
-// replacing what stands there: through /proc, or by the descriptor itself
-// (root only) where /proc is not mounted. -1 with errno: EEXIST when
-// another save put its lock there meanwhile, ENOENT when neither way is
-// open.
-static int nommer_verrou(int fd, int dossier)
+// Gives the nameless file `fd` the name `nom` in `dossier`, never replacing
+// what stands there: through /proc, or by the descriptor itself (root only)
+// where /proc is not mounted. -1 with errno: EEXIST when something took
+// the name meanwhile, ENOENT when neither way is open.
+static int nommer(int fd, int dossier, const char *nom)
 {
     const std::string soi = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, soi.c_str(), dossier, NOM_VERROU, AT_SYMLINK_FOLLOW) == 0)
+    if (linkat(AT_FDCWD, soi.c_str(), dossier, nom, AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno != ENOENT)
         return -1;
-    return linkat(fd, "", dossier, NOM_VERROU, AT_EMPTY_PATH);
+    return linkat(fd, "", dossier, nom, AT_EMPTY_PATH);
 }
 
-// The first save that needs the lock makes it, whole before it has a name:
-// a nameless file (O_TMPFILE) given its owner, group, ACL and bits, then
-// linked at its name, so that no other save ever finds it half made (it
-// would have to save unlocked, and a run killed there would leave a lock
-// that the group cannot open). Where the file system makes no nameless
-// file, or it cannot be named, the lock is made at its name, exclusively.
-// -1 with EEXIST when another save made it meanwhile.
-static int creer_verrou(int dossier)
+// A new lock, whole before it has a name: a nameless file (O_TMPFILE) set
+// as the rule says, then linked at the lock's name, or, with `remplacer`,
+// at a name of its own then renamed over what stands at the lock's, so that
+// no other save ever finds it half made (it would have to save unlocked,
+// and a run killed there would leave a lock that the others cannot open).
+// Where the file system makes no nameless file, or it cannot be named, it
+// is made at its own name, exclusively (at the lock's name where there is
+// none). -1 with EEXIST when another save made the lock meanwhile.
+static int creer_verrou(int dossier, const Ecrivains &ecrivains, bool remplacer)
 {
-    struct stat d;
-    if (fstat(dossier, &d) != 0)
+    std::string suffixe;
+    if (remplacer && !suffixe_aleatoire(&suffixe))
         return -1;
-    Descripteur sans_nom(openat(dossier, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
-    if (sans_nom.fd >= 0) {
-        if (!regler_verrou(sans_nom.fd, d))
+    const std::string nom = remplacer ? "." + std::string(NOM_VERROU) + ".tmp." + suffixe : NOM_VERROU;
+    Descripteur v(openat(dossier, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
+    bool nomme = false;
+    if (v.fd >= 0) {
+        if (!regler_verrou(v.fd, ecrivains))
             return -1;
-        if (nommer_verrou(sans_nom.fd, dossier) == 0)
-            return sans_nom.lacher();
-        if (errno != ENOENT)
+        nomme = nommer(v.fd, dossier, nom.c_str()) == 0;
+        if (!nomme && errno != ENOENT)
             return -1;
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return -1;
     }
-    Descripteur v(openat(dossier, NOM_VERROU, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (v.fd < 0 || !regler_verrou(v.fd, d))
+    if (!nomme) {
+        v.prendre(openat(dossier, nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (v.fd < 0)
+            return -1;
+        if (!regler_verrou(v.fd, ecrivains)) {
+            const int cause = errno;
+            unlinkat(dossier, nom.c_str(), 0);
+            errno = cause;
+            return -1;
+        }
+    }
+    if (remplacer && renameat(dossier, nom.c_str(), dossier, NOM_VERROU) != 0) {
+        const int cause = errno;
+        unlinkat(dossier, nom.c_str(), 0);
+        errno = cause;
         return -1;
+    }
     return v.lacher();
 }
 
-// Opens the lock file of `dossier`, making it where there is none; -1 where
-// it cannot be used. What is at its name and is not a lock is never opened
-// for writing: it is looked at first, then opened without following a link
-// and without blocking, and checked again.
-static int ouvrir_verrou(int dossier)
+// Whether this save may put a new lock over `vu`: not over a folder, and in
+// a sticky folder only as the old lock's owner, the folder's or root.
+static bool remplacable(int dossier, const struct stat &vu)
+{
+    struct stat d;
+    if (S_ISDIR(vu.st_mode) || fstat(dossier, &d) != 0)
+        return false;
+    return !(d.st_mode & S_ISVTX) || geteuid() == 0 || geteuid() == vu.st_uid || geteuid() == d.st_uid;
+}
+
+// Opens the lock of `dossier` that stands there, where it is one that the
+// rule lets this save use: a lock file that gives access to nobody outside
+// the writers. -1 with errno: EAGAIN where it is to be replaced, EACCES
+// where this save cannot open it and the rule would not let it either,
+// ENOENT where it went meanwhile. What stands there is looked at first, then
+// opened for reading, without following a link and without blocking, and
+// checked again: it is never written through.
+static int ouvrir_present(int dossier, const struct stat &vu, const Ecrivains &ecrivains)
+{
+    if (!forme_de_verrou(vu)) {
+        errno = EAGAIN;
+        return -1;
+    }
+    Descripteur v(openat(dossier, NOM_VERROU, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (v.fd < 0 && (errno == EACCES || errno == EPERM))
+        errno = ouvrable_selon_la_regle(vu, ecrivains) ? EAGAIN : EACCES;
+    if (v.fd < 0)
+        return -1;
+    struct stat ouvert;
+    std::string acl;
+    if (fstat(v.fd, &ouvert) != 0 || !lire_acl(v.fd, &acl))
+        return -1;
+    if (!meme_fichier(vu, ouvert)) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!forme_de_verrou(ouvert) || !reserve_aux_ecrivains(ouvert, acl, ecrivains)) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return v.lacher();
+}
+
+// Opens the lock file of `dossier`: the one there where it may be used,
+// else a new one made as the rule says, in place of anything else at its
+// name that this save may replace. -1 where there is none it can use.
+static int ouvrir_verrou(int dossier, const Ecrivains &ecrivains)
 {
     for (int essai = 0; essai < 10; essai++) {
         struct stat vu;
         if (fstatat(dossier, NOM_VERROU, &vu, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return -1;
-            int fd = creer_verrou(dossier);
+            int fd = creer_verrou(dossier, ecrivains, false);
             if (fd >= 0 || errno != EEXIST)
                 return fd;
             continue;
         }
-        if (!forme_de_verrou(vu))
-            return -1;
-        Descripteur v(openat(dossier, NOM_VERROU, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (v.fd < 0 && errno == ENOENT)
+        int fd = ouvrir_present(dossier, vu, ecrivains);
+        if (fd >= 0)
+            return fd;
+        if (errno == ENOENT)
             continue;
-        struct stat ouvert;
-        if (v.fd < 0 || fstat(v.fd, &ouvert) != 0 || !meme_fichier(vu, ouvert) || !forme_de_verrou(ouvert) ||
-            !sans_acl(v.fd))
+        if (errno != EAGAIN || !remplacable(dossier, vu))
             return -1;
-        return v.lacher();
+        return creer_verrou(dossier, ecrivains, true);
     }
     return -1;
 }
@@ -293,8 +324,15 @@ static int attendre_verrou(int fd, const std::string &dossier)
     }
 }
 
-// The lock held by this run's save, -1 for none.
-static int verrou_tenu = -1;
+// The lock this run's save holds, and what its checks need: the data file
+// whose folder it is the lock of, and the file it was when taken.
+static struct {
+    int fd = -1; // -1 for none
+    std::string chemin;
+    struct stat etat = {};
+    bool de_tous = false; // every writer of the folder can open it
+    bool perdu = false;   // a check found it no longer the folder's lock
+} tenu;
 
 // Once the lock is taken, and until it is let go, the save writes nothing
 // (a stream that does not take its bytes would hold the other saves as
@@ -303,21 +341,48 @@ static int tenir(int verrou)
 {
     entrer_en_sauvegarde();
     sortie_retenir();
-    verrou_tenu = verrou;
+    tenu.fd = verrou;
     return verrou;
 }
 
 static void lacher_le_verrou(void)
 {
-    if (verrou_tenu < 0)
+    if (tenu.fd < 0)
         return;
-    close(verrou_tenu);
-    verrou_tenu = -1;
+    close(tenu.fd);
+    tenu.fd = -1;
     if (!arret_retenu_avant)
         retenir_arret(false);
 }
 
-int prendre_verrou(const char *chemin)
+// Whether the lock held is still the file at the lock's name in the folder
+// of its data file, reached again by the path from the working folder.
+static bool toujours_le_verrou(void)
+{
+    Emplacement e;
+    struct stat present;
+    return atteindre(tenu.chemin.c_str(), &e) == 0 &&
+           fstatat(e.dossier.fd, NOM_VERROU, &present, AT_SYMLINK_NOFOLLOW) == 0 && meme_fichier(present, tenu.etat);
+}
+
+static bool encore_tenu(void)
+{
+    if (!toujours_le_verrou())
+        tenu.perdu = true;
+    return !tenu.perdu;
+}
+
+// Whether every writer can open the lock file open at `fd`, of status `st`.
+static bool ouvert_a_tous(int fd, const struct stat &st, const Ecrivains &ecrivains)
+{
+    std::string acl;
+    return lire_acl(fd, &acl) && ouvert_a_tous(st, acl, ecrivains);
+}
+
+// Takes the lock that stands in the folder reached, once: 1 with the lock
+// held, 0 where it was no longer the folder's once taken (to be tried
+// again, but on the `dernier` try), -1 where the save goes on unlocked.
+static int prendre_une_fois(const char *chemin, bool dernier)
 {
     Emplacement e;
     if (atteindre(chemin, &e) != 0)
@@ -325,18 +390,51 @@ int prendre_verrou(const char *chemin)
     const std::string dossier = dossier_nomme(e);
     // One who may not write the folder cannot save in it either: its save
     // fails by itself, without a word of the lock.
-    const bool ecrivain = faccessat(e.dossier.fd, ".", W_OK, AT_EACCESS) == 0;
+    const bool peut_ecrire = faccessat(e.dossier.fd, ".", W_OK, AT_EACCESS) == 0;
+    // A folder whose writers cannot be told is one that cannot be reached.
+    Ecrivains ecrivains;
+    if (!lire_ecrivains(e.dossier.fd, &ecrivains))
+        return -1;
+    // One who may write it only as others is not one of its writers: he
+    // saves unlocked.
+    if (geteuid() != 0 && !parmi_les_ecrivains(ecrivains)) {
+        if (peut_ecrire)
+            signaler_inutilisable(dossier + NOM_VERROU);
+        return -1;
+    }
+    Descripteur v(ouvrir_verrou(e.dossier.fd, ecrivains));
+    if (v.fd >= 0 && attendre_verrou(v.fd, dossier) == 0) {
+        // Held from here: the check's walk may have a line to say.
+        tenir(v.lacher());
+        tenu.chemin = chemin;
+        tenu.perdu = false;
+        const bool vu = fstat(tenu.fd, &tenu.etat) == 0;
+        tenu.de_tous = vu && ouvert_a_tous(tenu.fd, tenu.etat, ecrivains);
+        if (vu && toujours_le_verrou())
+            return 1;
+        rendre_verrou(tenu.fd);
+        if (!dernier)
+            return 0;
+    } else if (v.fd >= 0 && sans_verrous(errno)) {
+        return -1;
+    }
+    if (peut_ecrire)
+        signaler_inutilisable(dossier + NOM_VERROU);
+    return -1;
+}
+
+int prendre_verrou(const char *chemin)
+{
     sigset_t masque;
     sigprocmask(SIG_SETMASK, nullptr, &masque);
     arret_retenu_avant = sigismember(&masque, SIGTSTP) == 1;
-    Descripteur v(ouvrir_verrou(e.dossier.fd));
-    if (v.fd >= 0 && attendre_verrou(v.fd, dossier) == 0)
-        return tenir(v.lacher());
-    if (v.fd >= 0 && sans_verrous(errno))
-        return -1;
-    if (ecrivain)
-        signaler_inutilisable(dossier + NOM_VERROU);
-    return -1;
+    for (int essai = 0;; essai++) {
+        const int pris = prendre_une_fois(chemin, essai == 99);
+        if (pris < 0)
+            return -1;
+        if (pris > 0)
+            return tenu.fd;
+    }
 }
 
 // The lines come once the lock is let go, and once the save is over: a
@@ -355,6 +453,27 @@ void lacher_la_tenue(void)
 {
     lacher_le_verrou();
     sortie_rendre();
+}
+
+const Garde *garde_du_verrou(void)
+{
+    static Garde garde;
+    if (tenu.fd < 0)
+        return nullptr;
+    garde = Garde{encore_tenu, tenu.de_tous};
+    return &garde;
+}
+
+// What the save said under the lock it lost is not said: the save made
+// again says what it has to.
+bool reprendre_verrou(const char *chemin, int *verrou)
+{
+    if (*verrou < 0 || *verrou != tenu.fd || !tenu.perdu)
+        return false;
+    sortie_oublier();
+    rendre_verrou(*verrou);
+    *verrou = prendre_verrou(chemin);
+    return true;
 }
 
 // ------------------------------------------------------ what the load read
@@ -417,7 +536,8 @@ void oublier_verrous(void)
 {
     signales.clear();
     charges.clear();
-    verrou_tenu = -1;
+    tenu.fd = -1;
+    tenu.perdu = false;
 }
 
 int regarder(const char *chemin, int *fd, bool *inchange)

@@ -4,9 +4,13 @@
 //
 // The lock is the file `.verrou` of the folder that holds the data file
 // (after its links). flock works on any descriptor, so what keeps the
-// others out is who may open that file: it gives nothing to others, and its
-// group only where the folder gives its group write. It is made by the
-// first save that needs it and never removed.
+// others out is who may open that file: it opens for the folder's writers
+// alone (ecrivains.h). It is made by the first save that needs it, never
+// removed, and used as it stands where it gives access to nobody else; a
+// writer's save puts a new one over anything else at its name. A lock
+// guards only while it is the file at its name: a save checks so after it
+// takes it and last before its rename, and where it is not, takes the one
+// that stands there and makes its save again.
 #ifndef BOUTIQUE_VERROU_H
 #define BOUTIQUE_VERROU_H
 
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "chargement.h"
+#include "disque.h"
 
 // Takes the lock of the folder that holds `chemin`, waiting as long as
 // another save holds it (saying so after a second), and holds SIGTSTP until
@@ -36,6 +41,16 @@ void lacher_la_tenue(void);
 // machine or out of sight of this run's namespace, several holders).
 long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsigned long mineur,
                          unsigned long long inode);
+
+// For the write of a save under the lock taken: its last check, and the
+// sweep it allows (see Garde); nullptr where the save goes on unlocked.
+const Garde *garde_du_verrou(void);
+// After a save under `*verrou`: where its last check found the lock no
+// longer the folder's (removed, replaced, its folder moved), lets it go,
+// takes the one that stands there in `*verrou` (made anew where there is
+// none) and returns true: the save is to be made again, from its look at
+// the file. False otherwise.
+bool reprendre_verrou(const char *chemin, int *verrou);
 
 // What the load of `chemin` reads, from the open file `fd` (-1 for a file
 // that was not there): its digest, taken before the load reads the records,
