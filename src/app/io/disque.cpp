@@ -386,16 +386,17 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
     }
     // The temporary is closed, and its lock let go, only once it is in place.
     bool ok = appliquer(fd, a) && copier_contenu(fd, c) && fsync(fd) == 0;
-    // A signal that came meanwhile ends the run with the file as it was.
-    if (ok && interruption_recue()) {
-        abandonner(fd, dossier, temporaire);
-        finir_sur_interruption();
-    }
-    // Nothing but the rename comes after the last check of the lock.
+    // Nothing but the rename comes after the last check of the lock, and
+    // after the look at a signal, which makes no call: one that came
+    // meanwhile ends the run with the file as it was.
     if (ok && garde && !garde->encore_tenu()) {
         abandonner(fd, dossier, temporaire);
         sortir_de_sauvegarde();
         return ECHEC_VERROU_PERDU;
+    }
+    if (ok && interruption_recue()) {
+        abandonner(fd, dossier, temporaire);
+        finir_sur_interruption();
     }
     ok = ok && poser(dossier, temporaire, e.nom, exclusif);
     if (!ok) {
