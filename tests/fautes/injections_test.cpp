@@ -1,7 +1,8 @@
 // Faults injected into the real binary with strace: each system call of each
-// save fails in turn, or the program is killed there; a file-size limit; and
-// failures to read the data files. The former file must stay whole, no
-// temporary file may be left or read, and the dialogue must go on as it says.
+// save fails in turn, or the program is killed or sent SIGTERM there; a
+// file-size limit; and failures to read the data files. The former file
+// must stay whole, no temporary file may be left or read, and the dialogue
+// must go on as it says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -463,6 +464,36 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
                     ASSERT_EQ(1u, apres_suite.count(f.first)) << "temporaire " << f.first << " retiré";
                     EXPECT_EQ(f.second, apres_suite.at(f.first)) << "temporaire " << f.first << " touché";
                 }
+            }
+        }
+    }
+}
+
+// SIGTERM at each call of each save, and at the first one after it, as a
+// kill sends it: the run dies of it and leaves no temporary. The signal
+// comes back from the call: the file is as before where that is before the
+// rename, as the save made it from the rename on.
+TEST_P(Injection, TermineePendantChaqueSauvegarde)
+{
+    for (const Sauvegarde &s : liste) {
+        size_t apres_fin = s.fin + 1;
+        while (apres_fin < appels.size() && appel_memoire(appels[apres_fin]))
+            apres_fin++;
+        for (size_t i = premier_appel(s); i <= apres_fin && i < appels.size() && !HasFailure(); i++) {
+            const Appel &a = appels[i];
+            if (appel_memoire(a) || hors_sauvegarde(s, i))
+                continue;
+            SCOPED_TRACE(s.fichier + " : SIGTERM au retour de " + a.ligne);
+            const Resultat r = injecter(a, "signal=TERM");
+            EXPECT_EQ(128 + SIGTERM, r.statut);
+            const Inventaire apres = inventaire(d.donnee());
+            EXPECT_FALSE(temporaire_laisse(apres));
+            const Inventaire &source = i < s.renommage ? avant : final_;
+            auto attendu = source.find(s.fichier);
+            auto obtenu = apres.find(s.fichier);
+            ASSERT_EQ(attendu == source.end(), obtenu == apres.end()) << s.fichier;
+            if (attendu != source.end()) {
+                EXPECT_EQ(attendu->second, obtenu->second) << s.fichier;
             }
         }
     }
