@@ -536,9 +536,11 @@ struct CasPartage {
     const char *nom;
     mode_t dossier;
     std::string acl;
-    mode_t verrou_avant; // of a lock of PROPRIETAIRE's found there; 0: none
+    mode_t verrou_avant; // of a lock found there, in G; 0: none
     Identite createur;
     std::vector<std::pair<Identite, bool>> ouvrent;
+    Identite auteur_avant = PROPRIETAIRE; // who made the lock found there
+    bool garde = false;                   // which is used as it is
 };
 
 void PrintTo(const CasPartage &c, std::ostream *os) { *os << c.nom; }
@@ -562,12 +564,16 @@ std::vector<CasPartage> cas_partages()
         // member, who cannot open it, puts a new one in its place.
         {"verrou_d_avant_le_partage", 02775, "", 0600, MEMBRE,
          {{PROPRIETAIRE, true}, {MEMBRE, true}, {AUTRE_MEMBRE, true}, {LECTEUR, false}}},
+        // The lock that another member's save made before, as it still is
+        // made: used as it is.
+        {"verrou_d_un_autre_membre", 02775, "", 0660, MEMBRE,
+         {{PROPRIETAIRE, true}, {MEMBRE, true}, {AUTRE_MEMBRE, true}, {LECTEUR, false}}, AUTRE_MEMBRE, true},
     };
 }
 
-class Partage : public Sessions, public testing::WithParamInterface<CasPartage> {};
+class PartageDuVerrou : public Sessions, public testing::WithParamInterface<CasPartage> {};
 
-TEST_P(Partage, VerrouDesSeulsEcrivains)
+TEST_P(PartageDuVerrou, OuvertAuxSeulsEcrivains)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "il faut être root pour lancer d'autres usagers";
@@ -578,10 +584,12 @@ TEST_P(Partage, VerrouDesSeulsEcrivains)
     if (HasFatalFailure())
         return;
     const fs::path verrou = d.donnee() / ".verrou";
+    struct stat avant = {};
     if (c.verrou_avant) {
         ecrire(verrou, "");
-        ASSERT_EQ(0, chown(verrou.c_str(), PROPRIETAIRE.uid, G));
+        ASSERT_EQ(0, chown(verrou.c_str(), c.auteur_avant.uid, G));
         ASSERT_EQ(0, chmod(verrou.c_str(), c.verrou_avant));
+        avant = etat_de(verrou);
     }
     const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
     Options o;
@@ -591,12 +599,67 @@ TEST_P(Partage, VerrouDesSeulsEcrivains)
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+    if (c.verrou_avant) {
+        EXPECT_EQ(c.garde, etat_de(verrou).st_ino == avant.st_ino);
+    }
     for (const auto &essai : c.ouvrent)
         EXPECT_EQ(essai.second, ouvre(verrou, essai.first)) << "usager " << essai.first.uid;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, Partage, testing::ValuesIn(cas_partages()),
+INSTANTIATE_TEST_SUITE_P(Sessions, PartageDuVerrou, testing::ValuesIn(cas_partages()),
                          [](const testing::TestParamInfo<CasPartage> &i) { return std::string(i.param.nom); });
+
+// In a sticky folder a file is renamed over only by its owner, the
+// folder's or root: a lock that others may read, put there by another
+// member, is replaced by the folder's owner; a member saves unlocked, and
+// says so once.
+struct CasCollant {
+    const char *nom;
+    Identite qui;
+    bool remplace;
+};
+
+void PrintTo(const CasCollant &c, std::ostream *os) { *os << c.nom; }
+
+const CasCollant cas_collants[] = {
+    {"par_le_proprietaire_du_dossier", PROPRIETAIRE, true},
+    {"par_un_autre_membre", MEMBRE, false},
+};
+
+class Collant : public Sessions, public testing::WithParamInterface<CasCollant> {};
+
+TEST_P(Collant, VerrouPoseParUnAutreMembre)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer d'autres usagers";
+    const CasCollant &c = GetParam();
+    Dossier d;
+    d.installer(boutique(DEUX));
+    partager(d, 03775, "");
+    if (HasFatalFailure())
+        return;
+    // The register is the runner's: he may put a new one in its place.
+    ASSERT_EQ(0, chown((d.donnee() / "client.txt").c_str(), c.qui.uid, G));
+    const fs::path verrou = d.donnee() / ".verrou";
+    ecrire(verrou, "");
+    ASSERT_EQ(0, chown(verrou.c_str(), AUTRE_MEMBRE.uid, G));
+    ASSERT_EQ(0, chmod(verrou.c_str(), 0644));
+    const struct stat avant = etat_de(verrou);
+    const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Options o;
+    lancer_en_tant_que(c.qui, programme, &o);
+    const Resultat r = d.executer(CLIENT_12.debut + CLIENT_12.suite, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(c.remplace ? "" : SANS_VERROU, r.erreur);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+    const struct stat apres = etat_de(verrou);
+    EXPECT_EQ(c.remplace, apres.st_ino != avant.st_ino);
+    EXPECT_EQ(c.remplace ? 0660u : 0644u, apres.st_mode & 07777);
+    EXPECT_EQ(!c.remplace, ouvre(verrou, LECTEUR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Collant, testing::ValuesIn(cas_collants),
+                         [](const testing::TestParamInfo<CasCollant> &i) { return std::string(i.param.nom); });
 
 // A member of the folder's group, which may only read donnee/, holds the
 // lock made when the group's bits seemed to write (0660 in that group):
@@ -656,22 +719,48 @@ TEST_F(Sessions, UnMembreQuiLitTientUnVieuxVerrouSansEffet)
     EXPECT_FALSE(ouvre(verrou, MEMBRE));
 }
 
-// A client's run stopped inside its save (after its temporary is synced,
-// before its rename) while its lock is removed: another client's quit
-// makes a new lock and saves at once. The first one, resumed, finds at its
-// last check that it holds the lock no more, takes the new one, reads the
-// register again and merges: both credits stay.
-TEST_F(Sessions, VerrouSupprimePendantLaSauvegarde)
+// A run stopped inside its first save (after its temporary is synced,
+// before its rename) while its lock is removed: another client's quit makes
+// a new lock and saves at once. The first one, resumed, finds at its last
+// check that it holds the lock no more, takes the new one, reads the file
+// again and merges: both changes stay, and what the first one says of its
+// merge is said once.
+struct CasSupprime {
+    const char *nom;
+    Role role;
+    std::function<void(const fs::path &donnee)> changer; // before its quit
+    std::string erreur;
+    Inventaire apres;
+};
+
+void PrintTo(const CasSupprime &c, std::ostream *os) { *os << c.nom; }
+
+std::vector<CasSupprime> cas_supprimes()
+{
+    return {
+        {"client", CLIENT_12, nullptr, "", boutique("12 11.00 0\n30 6.00 0\n")},
+        {"responsable_dont_l_article_a_ete_supprime", responsable(modification_article(101, "1", "1", "6")),
+         [](const fs::path &donnee) { ecrire(donnee / "articles.txt", LIGNE_102); }, ARTICLE_101_SUPPRIME,
+         boutique("12 10.00 0\n30 6.00 0\n", LIGNE_102)},
+    };
+}
+
+class VerrouSupprime : public Sessions, public testing::WithParamInterface<CasSupprime> {};
+
+TEST_P(VerrouSupprime, PendantLaSauvegarde)
 {
     SAUTER_SANS_STRACE();
+    const CasSupprime &c = GetParam();
     Dossier d;
     d.installer(boutique(DEUX));
     Options arretee;
     arretee.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "inject=fsync:signal=STOP:when=1"};
     arretee.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
     const Role client_30 = client(30, 102, 4); // credits 1.00
-    Tenue a(d, CLIENT_12, arretee);
+    Tenue a(d, c.role, arretee);
     ASSERT_TRUE(a.prete()) << a.deja_ecrit();
+    if (c.changer)
+        c.changer(d.donnee());
     Resultat ra;
     std::atomic<bool> fini(false);
     std::thread fil([&] {
@@ -690,9 +779,12 @@ TEST_F(Sessions, VerrouSupprimePendantLaSauvegarde)
     EXPECT_EQ(0, rb.statut);
     EXPECT_EQ("", rb.erreur);
     EXPECT_EQ(0, ra.statut);
-    EXPECT_EQ("", ra.erreur);
-    EXPECT_EQ(seule(boutique(DEUX), CLIENT_12).sortie, ra.sortie);
-    EXPECT_EQ(boutique("12 11.00 0\n30 6.00 0\n"), inventaire(d.donnee()));
+    EXPECT_EQ(c.erreur, ra.erreur);
+    EXPECT_EQ(seule(boutique(DEUX), c.role).sortie, ra.sortie);
+    EXPECT_EQ(c.apres, inventaire(d.donnee()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, VerrouSupprime, testing::ValuesIn(cas_supprimes()),
+                         [](const testing::TestParamInfo<CasSupprime> &i) { return std::string(i.param.nom); });
 
 } // namespace
