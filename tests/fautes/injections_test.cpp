@@ -12,12 +12,14 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 
 #include "commun.h"
+#include "outils/acl.h"
 
 namespace {
 
@@ -914,5 +916,64 @@ TEST(EntreeIllisible, ArretSansSauvegarde)
     EXPECT_EQ(MESSAGE_FIN, r.erreur);
     EXPECT_EQ(avant, inventaire(d.donnee()));
 }
+
+} // namespace
+
+namespace {
+
+// The register shares read with user 65533 by its ACL, its owning group
+// having nothing (the group bits, 0640, are the ACL's mask). A file system that cannot carry an ACL at all gets the new
+// file without it, its group cut to what the ACL gave the owning group; any
+// other failure to set it fails the save, the file keeping its bytes and
+// its ACL.
+struct CasAcl {
+    const char *nom;
+    int err; // of every fsetxattr
+    std::string erreur, registre;
+    bool acl_gardee;
+    mode_t mode;
+};
+
+void PrintTo(const CasAcl &c, std::ostream *os) { *os << c.nom; }
+
+const CasAcl cas_acl[] = {
+    {"non_portee", EOPNOTSUPP, "", CLIENTS_SAUVES, false, 0600},
+    {"erreur_d_entree_sortie", EIO, std::string("fopen: ") + strerror(EIO) + "\n" + FIN_CLIENTS, CLIENTS, true, 0640},
+    {"disque_plein", ENOSPC, std::string("fopen: ") + strerror(ENOSPC) + "\n" + FIN_CLIENTS, CLIENTS, true, 0640},
+};
+
+class AclRefusee : public testing::TestWithParam<CasAcl> {};
+
+TEST_P(AclRefusee, SeulUnSystemeSansAclEnregistreSansElle)
+{
+    SAUTER_SANS_STRACE();
+    const CasAcl &c = GetParam();
+    const Inventaire boutique = {{"articles.txt", ARTICLES}, {"client.txt", CLIENTS}};
+    Dossier d, temoin;
+    temoin.installer(boutique);
+    const Resultat normal = temoin.executer(CLIENT_QUITTE);
+    d.installer(boutique);
+    const fs::path registre = d.donnee() / "client.txt";
+    const std::string acl = acl_brute(0600, 65533, 4);
+    if (!poser_attribut(registre, ACL_ACCES, acl))
+        GTEST_SKIP() << "pas d'ACL ici : " << strerror(errno);
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e",
+                 std::string("inject=fsetxattr:error=") + strerrorname_np(c.err)};
+    const Resultat r = d.executer(CLIENT_QUITTE, o);
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ(c.erreur, r.erreur);
+    EXPECT_EQ(normal.sortie, r.sortie);
+    const Inventaire apres = inventaire(d.donnee());
+    EXPECT_FALSE(temporaire_laisse(apres));
+    EXPECT_EQ(c.registre, lire(registre));
+    EXPECT_EQ(c.acl_gardee ? acl : std::string(), acl_de(registre));
+    struct stat st;
+    ASSERT_EQ(0, stat(registre.c_str(), &st));
+    EXPECT_EQ(c.mode, st.st_mode & 07777);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registre, AclRefusee, testing::ValuesIn(cas_acl),
+                         [](const testing::TestParamInfo<CasAcl> &i) { return std::string(i.param.nom); });
 
 } // namespace
