@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/io/chemin.h"
@@ -78,5 +80,28 @@ TEST_P(Parcours, DossierNommeCommeLeCheminAEteSuivi)
 
 INSTANTIATE_TEST_SUITE_P(Chemins, Parcours, testing::ValuesIn(cas_parcours),
                          [](const testing::TestParamInfo<CasParcours> &i) { return std::string(i.param.nom); });
+
+// The links of /proc state a size of 0, shorter than their text (that of
+// /proc/self is the process's number): the walk reads their whole text all
+// the same. One of the process's descriptors leads back to the scratch folder.
+TEST(Parcours, LienDontLaTailleAnnonceeEstTropCourte)
+{
+    struct stat soi;
+    ASSERT_EQ(0, lstat("/proc/self", &soi)) << strerror(errno);
+    ASSERT_LT(static_cast<size_t>(soi.st_size), std::to_string(getpid()).size());
+    DossierJetable d;
+    const std::string racine = fs::canonical(d.chemin()).string();
+    ecrire(fs::path(racine) / "donnee/client.txt", "");
+    const int dossier = open(racine.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dossier, 0) << strerror(errno);
+    Emplacement e;
+    const int r = atteindre(("/proc/self/fd/" + std::to_string(dossier) + "/donnee/client.txt").c_str(), &e);
+    const int cause = errno;
+    close(dossier);
+    ASSERT_EQ(0, r) << strerror(cause);
+    EXPECT_EQ(racine + "/donnee/", e.parcouru);
+    EXPECT_EQ("client.txt", e.nom);
+    EXPECT_TRUE(e.existe);
+}
 
 } // namespace
