@@ -177,6 +177,8 @@ struct CasChange {
 void PrintTo(const CasChange &c, std::ostream *os) { *os << c.nom; }
 
 const char ARRETE[] = "12 10.00 0\n30 x 0\n7 1 1\n";
+const char REGISTRE_INCOMPLET[] =
+    "Le registre des clients n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n";
 const char REGISTRE_INCOMPLET_12[] =
     "Le registre des clients n'a pu être relu en entier : la cagnotte du client 12 n'est pas enregistrée.\n";
 
@@ -234,6 +236,23 @@ std::vector<CasChange> cas_changes()
              FIN_ARTICLES,
          {{"articles.txt", "\t 101\t  x\n"}, {"client.txt", "12 10.00 0\n30 5.00 0\n42 0.00 0\n"}}, 0644, DEUX,
          responsable(ajout_article(103, "1") + "8\n42\n"), "Sauvegarde des articles effectuée.\n"},
+        // The same for the manager's register: what its save says as the
+        // lock is let go, then the quit's closing line of that file.
+        {"registre_arrete_pour_le_responsable", [](const fs::path &d) { ecrire(d / "client.txt", ARRETE); },
+         std::string(REGISTRE_INCOMPLET) + FIN_CLIENTS, {{"articles.txt", ARTICLES_SESSIONS}, {"client.txt", ARRETE}},
+         0644, DEUX, responsable("8\n42\n"), "Sauvegarde des clients effectuée.\n"},
+        // Both: each save's line as its lock is let go, the catalogue's
+        // first, then the closing lines, once both saves are over.
+        {"deux_fichiers_arretes",
+         [](const fs::path &d) {
+             ecrire(d / "articles.txt", "\t 101\t  x\n");
+             ecrire(d / "client.txt", ARRETE);
+         },
+         std::string("Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n") +
+             REGISTRE_INCOMPLET + FIN_ARTICLES + FIN_CLIENTS,
+         {{"articles.txt", "\t 101\t  x\n"}, {"client.txt", ARRETE}}, 0644, DEUX,
+         responsable(ajout_article(103, "1") + "8\n42\n"),
+         "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n"},
     };
 }
 
