@@ -1,7 +1,8 @@
 // The walk of a data path names the folder it reaches as it went: the path
 // up to that folder, each link met written as its text, after its folder
 // where the text is relative, in place of all before it where it is
-// absolute.
+// absolute. The links it follows, by the rule on their status and their
+// folder's.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -80,6 +81,74 @@ TEST_P(Parcours, DossierNommeCommeLeCheminAEteSuivi)
 
 INSTANTIATE_TEST_SUITE_P(Chemins, Parcours, testing::ValuesIn(cas_parcours),
                          [](const testing::TestParamInfo<CasParcours> &i) { return std::string(i.param.nom); });
+
+// Who may have put a link at its name or moved it there, from the status
+// of the link and of its folder alone: made-up values, whoever runs the test.
+enum Qui { MOI, ROOT, AUTRE };
+
+struct CasLien {
+    const char *nom;
+    Qui lien;
+    nlink_t noms;
+    Qui dossier;
+    mode_t mode; // of the folder; the group bits are an ACL's mask where it has one
+    bool suivi;
+};
+
+void PrintTo(const CasLien &c, std::ostream *os) { *os << c.nom; }
+
+const CasLien cas_liens[] = {
+    {"le_mien_chez_moi", MOI, 1, MOI, 0755, true},
+    {"de_root_chez_root", ROOT, 1, ROOT, 0755, true},
+    {"le_mien_chez_root", MOI, 1, ROOT, 0700, true},
+    {"de_root_chez_moi", ROOT, 1, MOI, 0500, true},
+    {"d_un_autre", AUTRE, 1, MOI, 0755, false},
+    {"d_un_autre_chez_lui", AUTRE, 1, AUTRE, 0755, false},
+    {"deux_noms", MOI, 2, MOI, 0755, false},
+    {"dans_un_dossier_d_un_autre", MOI, 1, AUTRE, 0755, false},
+    {"dossier_ecrit_par_son_groupe", MOI, 1, MOI, 0775, false},
+    {"dossier_ecrit_par_les_autres", MOI, 1, MOI, 0757, false},
+    {"dossier_ecrit_par_le_groupe_seul", MOI, 1, MOI, 0020, false},
+    {"dossier_ecrit_par_les_autres_seuls", MOI, 1, MOI, 0002, false},
+    // An ACL whose mask gives write lets a named user or group write.
+    {"masque_d_acl_en_ecriture", MOI, 1, MOI, 0730, false},
+    {"masque_d_acl_sans_ecriture", MOI, 1, MOI, 0750, true},
+    // In a sticky folder, an entry is renamed by its owner or the folder's.
+    {"dossier_collant_ouvert_a_tous", ROOT, 1, ROOT, 01777, true},
+    {"le_mien_dans_un_dossier_collant", MOI, 1, ROOT, 01777, true},
+    {"dossier_collant_du_groupe", MOI, 1, MOI, 01770, true},
+    {"d_un_autre_dans_un_dossier_collant", AUTRE, 1, ROOT, 01777, false},
+    {"deux_noms_dans_un_dossier_collant", MOI, 2, ROOT, 01777, false},
+    {"dossier_collant_d_un_autre", MOI, 1, AUTRE, 01777, false},
+};
+
+uid_t uid_de(Qui q)
+{
+    const uid_t moi = geteuid();
+    if (q == MOI)
+        return moi;
+    if (q == ROOT)
+        return 0;
+    return moi == 4242 ? 4243 : 4242;
+}
+
+class RegleDesLiens : public testing::TestWithParam<CasLien> {};
+
+TEST_P(RegleDesLiens, SuiviSeulementSiPersonneDAutreNaPuLePoser)
+{
+    const CasLien &c = GetParam();
+    struct stat lien = {}, dossier = {};
+    lien.st_mode = S_IFLNK | 0777;
+    lien.st_uid = uid_de(c.lien);
+    lien.st_nlink = c.noms;
+    dossier.st_mode = S_IFDIR | c.mode;
+    dossier.st_uid = uid_de(c.dossier);
+    dossier.st_nlink = 2;
+    EXPECT_EQ(c.suivi, lien_permis(lien, dossier));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, RegleDesLiens, testing::ValuesIn(cas_liens),
+                         [](const testing::TestParamInfo<CasLien> &i) { return std::string(i.param.nom); });
 
 // The links of /proc state a size of 0, shorter than their text (that of
 // /proc/self is the process's number): the walk reads their whole text all

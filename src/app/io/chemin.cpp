@@ -45,7 +45,7 @@ static bool de_confiance(uid_t proprietaire)
 // write, unless the folder is sticky (its entries are then renamed by their
 // owner or the folder's alone). With an ACL, the group bits of a folder are
 // its mask, which bounds every other user and group it names.
-static bool lien_permis(const struct stat &lien, const struct stat &dossier)
+bool lien_permis(const struct stat &lien, const struct stat &dossier)
 {
     if (!de_confiance(lien.st_uid) || lien.st_nlink != 1 || !de_confiance(dossier.st_uid))
         return false;

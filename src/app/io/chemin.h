@@ -50,6 +50,12 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere = true);
 // Starts a run afresh: the links refused by earlier walks are told again.
 void oublier_liens_signales(void);
 
+// Whether the walk follows the link whose status is `lien`, in the folder
+// whose status is `dossier`: the link belongs to the user or root and has
+// one name, in a folder of the user's or root's that nobody else may write
+// (the group bits being an ACL's mask where it has one), or that is sticky.
+bool lien_permis(const struct stat &lien, const struct stat &dossier);
+
 bool meme_fichier(const struct stat &a, const struct stat &b);
 
 #endif
