@@ -172,8 +172,8 @@ static const char VOLUME_AVANT[] = "Dépassement du volume autorisé de ", VOLUM
 static const char BUDGET_AVANT[] = "Dépassement du budget autorisé de ", BUDGET_APRES[] = " euros.\n";
 
 // Whether not even the shortest of them can fit any more: the recap's later
-// lines then look at no limit. Looking at the three on every line costs
-// the recap sessions 9 to 26 % more time (bench/README.md).
+// lines then look at no limit (what looking at the three on every line
+// costs: bench/README.md, "Les textes gardés").
 static bool avertissements_pleins(const Avertissements &avertissements)
 {
     const size_t plus_court = std::min({sizeof CHARGE_AVANT + sizeof CHARGE_APRES,
@@ -201,8 +201,8 @@ static void indexer_ligne(LigneRecapGardee *ligne, int reference, int articleInd
 }
 
 // The line of the basket's references, kept with the references it was made
-// from (textes_gardes.h). Made at every recap, it costs the recap sessions
-// 37 to 42 % more time (bench/README.md).
+// from (textes_gardes.h; what making it at every recap costs:
+// bench/README.md, "Les textes gardés").
 static void ecrire_references(const int tPanier[], int tLogPanier)
 {
     ReferencesGardees &gardees = references_gardees;
@@ -348,8 +348,8 @@ void reinitialiser_panier(int tPanier[], int tQuantite[], int *tLogPanier, float
 // The recap row of basket line `i`, which holds `reference` and `quantite`:
 // the one kept, or made now and kept (textes_gardes.h). A reference that is
 // not in the catalogue, which the basket never holds, gives no row (an
-// index of -1). Made at every recap, the rows cost the recap sessions 5.8 to
-// 6.5 times the time (bench/README.md).
+// index of -1). What making the rows at every recap costs: bench/README.md,
+// "Les textes gardés".
 static const LigneRecapGardee &ligne_recap(int i, int reference, int quantite, const int tRef[],
                                            const float tPoid[], const float tVol[], const float tPrixUnitaire[])
 {

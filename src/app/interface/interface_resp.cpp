@@ -16,9 +16,8 @@ static char *poser_ligne_article(char *p, int ref, float poids, float volume, fl
 }
 
 // The listing's text, made once for the tables it shows (textes_gardes.h).
-// Made at every call, it costs the listing sessions 7.3 to 7.5 times the
-// time, and the recap sessions, which list the catalogue after each recap,
-// 2.6 to 2.8 times (bench/README.md).
+// The recap sessions list the catalogue after each recap. What making it at
+// every call costs: bench/README.md, "Les textes gardés".
 void affichArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
     if (tLogique > CAPACITE) {
@@ -298,8 +297,8 @@ static const char ENTETE_CLIENTS[] = "\t Liste des clients\n"
 static const char FIN_CLIENTS[] = "\t Fin de la liste !\n";
 
 // The listing's text, made once for the register it shows
-// (textes_gardes.h). Made at every call, it costs the register session 95 %
-// more time (bench/README.md).
+// (textes_gardes.h; what making it at every call costs: bench/README.md,
+// "Les textes gardés").
 void affichClients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogique)
 {
     if (tLogique > CAPACITE) {

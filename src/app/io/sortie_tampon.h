@@ -8,9 +8,8 @@
 
 // The output buffer and the count of bytes it holds. Only sortie.cpp
 // changes them, but for the end of a typed text (sortie_remplie): a row is
-// written in place, and a kept text copied, without a call. Behind calls,
-// the recap session without warnings takes 5.8 % more time and 6.5 % more
-// instructions (bench/README.md).
+// written in place, and a kept text copied, without a call (what hiding
+// them behind calls costs: bench/README.md, "Les textes gardés").
 const size_t TAILLE_TAMPON_SORTIE = 65536;
 extern char tampon_sortie[TAILLE_TAMPON_SORTIE];
 extern size_t remplissage_sortie;
