@@ -1,8 +1,10 @@
 // One fuzz input is one whole run of the program: the data files it finds in
 // donnee/ and the bytes of its standard input (framing in fuzz/README.md).
-// The run happens in-process in a scratch directory; afterwards every file the
-// run wrote must read back whole, every backup must hold the file it copies,
-// and no temporary file may be left behind.
+// The run happens in-process in a scratch directory, twice from the same
+// files: the second must say and leave the same bytes as the first. Then
+// every file the run wrote must read back whole, every backup must hold the
+// file it copies, and no temporary file may be left behind.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/responsable.h"
@@ -287,6 +290,86 @@ void verifier_copies(const Cas &cas)
     }
 }
 
+// What a run gave: its status, standard output and error, and what it left
+// in donnee/ (each entry's name with its bytes, or its kind when it is not
+// a regular file).
+struct Issue {
+    int statut = 0;
+    std::string sortie, erreur;
+    std::string donnee;
+    bool fin_de_saisie = false;
+};
+
+std::string contenu_de(int fd)
+{
+    std::string texte;
+    if (!lire_du_debut(fd, [&texte](const char *octets, size_t taille) {
+            texte.append(octets, taille);
+            return true;
+        }))
+        echec("%s", "sortie de la séance illisible");
+    return texte;
+}
+
+std::string inventaire_donnee()
+{
+    DIR *d = opendir("donnee");
+    if (!d)
+        echec("%s", "donnee/ a disparu");
+    std::vector<std::string> noms;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            noms.push_back(e->d_name);
+    closedir(d);
+    std::sort(noms.begin(), noms.end());
+    std::string inventaire;
+    for (const std::string &nom : noms) {
+        const std::string chemin = "donnee/" + nom;
+        struct stat st;
+        std::string contenu;
+        if (lstat(chemin.c_str(), &st) != 0)
+            contenu = "<disparu>";
+        else if (!S_ISREG(st.st_mode))
+            contenu = "<non ordinaire>";
+        else if (lire_fichier_entier(chemin.c_str(), &contenu) != 0)
+            contenu = "<illisible>";
+        inventaire += nom + "\n" + std::to_string(contenu.size()) + "\n" + contenu;
+    }
+    return inventaire;
+}
+
+// One run of the program on the case, from its files, in the scratch
+// directory (the working directory).
+Issue executer(const Cas &cas)
+{
+    vider_dossier(".");
+    mkdir("donnee", 0700);
+    for (int i = 0; i < NB_FICHIERS; i++)
+        if (cas.present[i])
+            ecrire(CHEMINS[i], cas.fichier[i]);
+
+    // Standard input is the case's bytes, read as the program reads a file.
+    int sortie = memfd_create("sortie", 0);
+    int erreurs = memfd_create("erreurs", 0);
+    int entree = memfd_create("entree", 0);
+    const ssize_t octets_entree = static_cast<ssize_t>(cas.entree.size());
+    if (sortie < 0 || erreurs < 0 || entree < 0 ||
+        write(entree, cas.entree.data(), cas.entree.size()) != octets_entree || lseek(entree, 0, SEEK_SET) != 0)
+        echec("%s", "descripteurs de la console indisponibles");
+    commencer_execution(entree, sortie, erreurs);
+    Issue issue;
+    issue.statut = boutique();
+    sortie_vider();
+    close(entree);
+    issue.fin_de_saisie = finit_par_fin_de_saisie(erreurs);
+    issue.sortie = contenu_de(sortie);
+    issue.erreur = contenu_de(erreurs);
+    close(sortie);
+    close(erreurs);
+    issue.donnee = inventaire_donnee();
+    return issue;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
@@ -298,28 +381,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
     int retour = open(".", O_RDONLY | O_DIRECTORY);
     if (retour < 0 || chdir(dossier_de_travail()) != 0)
         echec("%s", "dossier de travail inaccessible");
-    vider_dossier(".");
-    mkdir("donnee", 0700);
-    for (int i = 0; i < NB_FICHIERS; i++)
-        if (cas.present[i])
-            ecrire(CHEMINS[i], cas.fichier[i]);
 
-    // Standard input is the case's bytes, read as the program reads a file.
-    int nul = open("/dev/null", O_RDWR);
-    int erreurs = memfd_create("erreurs", 0);
-    int entree = memfd_create("entree", 0);
-    const ssize_t octets_entree = static_cast<ssize_t>(cas.entree.size());
-    if (nul < 0 || erreurs < 0 || entree < 0 || write(entree, cas.entree.data(), cas.entree.size()) != octets_entree ||
-        lseek(entree, 0, SEEK_SET) != 0)
-        echec("%s", "descripteurs de la console indisponibles");
-    commencer_execution(entree, nul, erreurs);
-    if (boutique() != 0)
+    // A second run in the same process, from the same files, says and
+    // leaves the same bytes: nothing the first one kept shows in it.
+    const Issue premiere = executer(cas);
+    const Issue seconde = executer(cas);
+    if (seconde.sortie != premiere.sortie)
+        echec("%s", "sortie standard autre à la seconde séance");
+    if (seconde.erreur != premiere.erreur)
+        echec("%s", "sortie d'erreur autre à la seconde séance");
+    if (seconde.statut != premiere.statut)
+        echec("%s", "statut autre à la seconde séance");
+    if (seconde.donnee != premiere.donnee)
+        echec("%s", "donnee/ autre après la seconde séance");
+    if (premiere.statut != 0)
         echec("%s", "statut de sortie non nul");
-    sortie_vider();
-    close(entree);
-    close(nul);
-    const bool fin_de_saisie = finit_par_fin_de_saisie(erreurs);
-    close(erreurs);
 
     verifier_sans_temporaire();
     verifier_copies(cas);
@@ -329,7 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
         bool ecrit = existe && !(cas.present[i] && apres == cas.fichier[i]);
         // The end of input stops the program without saving: only a
         // password change, which saves at once, may have written before.
-        if (fin_de_saisie && i != 2 && (ecrit || existe != cas.present[i]))
+        if (premiere.fin_de_saisie && i != 2 && (ecrit || existe != cas.present[i]))
             echec("%s écrit alors que la saisie s'est terminée", CHEMINS[i]);
         if (!ecrit)
             continue; // not written by this run
