@@ -1,6 +1,7 @@
 #include "sortie.h"
 #include "sortie_tampon.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -57,12 +58,26 @@ void sortie_rendre(void)
     retenus.clear();
 }
 
-void sortie_oublier(void)
+size_t sortie_erreur_retenue(void)
+{
+    size_t n = 0;
+    for (const Retenu &r : retenus)
+        if (r.fd == fd_erreur)
+            n += r.octets.size();
+    return n;
+}
+
+void sortie_oublier(size_t octets)
 {
     std::vector<Retenu> gardes;
     for (Retenu &r : retenus) {
-        if (r.fd == fd_erreur)
-            continue;
+        if (r.fd == fd_erreur) {
+            const size_t oublies = std::min(octets, r.octets.size());
+            r.octets.erase(0, oublies);
+            octets -= oublies;
+            if (r.octets.empty())
+                continue;
+        }
         if (!gardes.empty() && gardes.back().fd == r.fd)
             gardes.back().octets += r.octets;
         else

@@ -32,10 +32,11 @@ void sortie_vider(void);
 // is let go.
 void sortie_retenir(void);
 void sortie_rendre(void);
-// Forgets the lines held for standard error: those of a save that is made
-// again, which says what it has to. What standard output holds (the
-// dialogue written before the save) stays.
-void sortie_oublier(void);
+// How many bytes are held for standard error; forgets the first `octets` of
+// them: the lines of a save that is made again, which says what it has to.
+// What standard output holds (the dialogue written before the save) stays.
+size_t sortie_erreur_retenue(void);
+void sortie_oublier(size_t octets);
 
 // Bytes put in the buffer; what does not fit fills it, and it goes out.
 void sortie_morceau_octets(const char *octets, size_t taille);

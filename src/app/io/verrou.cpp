@@ -332,6 +332,7 @@ static struct {
     struct stat etat = {};
     bool de_tous = false; // every writer of the folder can open it
     bool perdu = false;   // a check found it no longer the folder's lock
+    size_t dit = 0;       // what the save had said when it was found so
 } tenu;
 
 // Once the lock is taken, and until it is let go, the save writes nothing
@@ -367,8 +368,11 @@ static bool toujours_le_verrou(void)
 
 static bool encore_tenu(void)
 {
-    if (!toujours_le_verrou())
+    const size_t dit = sortie_erreur_retenue();
+    if (!tenu.perdu && !toujours_le_verrou()) {
         tenu.perdu = true;
+        tenu.dit = dit;
+    }
     return !tenu.perdu;
 }
 
@@ -464,13 +468,14 @@ const Garde *garde_du_verrou(void)
     return &garde;
 }
 
-// What the save said under the lock it lost is not said: the save made
-// again says what it has to.
+// What the save said under the lock it lost, up to its last check, is not
+// said: the save made again says what it has to. What the check's walk said
+// (a link it would not follow, said once a run) stays.
 bool reprendre_verrou(const char *chemin, int *verrou)
 {
     if (*verrou < 0 || *verrou != tenu.fd || !tenu.perdu)
         return false;
-    sortie_oublier();
+    sortie_oublier(tenu.dit);
     rendre_verrou(*verrou);
     *verrou = prendre_verrou(chemin);
     return true;
