@@ -266,19 +266,26 @@ long detenteur_du_verrou(const std::string &verrous, unsigned long majeur, unsig
 }
 
 // The process that holds the lock file `fd`, or 0 where it cannot be told.
+// The system gives its table a page at a time, and other processes take and
+// let go their locks meanwhile: a line may be missed, or read twice. Where
+// a reading names no one holder, the table is read again, a few times.
 static long detenteur(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
         return 0;
-    Descripteur table(open("/proc/locks", O_RDONLY | O_CLOEXEC));
-    std::string verrous;
-    if (table.fd < 0 || !lire_du_debut(table.fd, [&verrous](const char *octets, size_t taille) {
-            verrous.append(octets, taille);
-            return true;
-        }))
-        return 0;
-    return detenteur_du_verrou(verrous, major(st.st_dev), minor(st.st_dev), st.st_ino);
+    long qui = 0;
+    for (int lecture = 0; lecture < 5 && qui == 0; lecture++) {
+        Descripteur table(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+        std::string verrous;
+        if (table.fd < 0 || !lire_du_debut(table.fd, [&verrous](const char *octets, size_t taille) {
+                verrous.append(octets, taille);
+                return true;
+            }))
+            return 0;
+        qui = detenteur_du_verrou(verrous, major(st.st_dev), minor(st.st_dev), st.st_ino);
+    }
+    return qui;
 }
 
 // What a save that waits says, once, after a second: the process it waits
