@@ -22,12 +22,11 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/responsable.h"
 #include "app/execution.h"
-#include "app/io/console.h"
 #include "app/io/disque.h"
 #include "app/io/ecriture.h"
 #include "app/io/lecteur.h"
 #include "app/io/sortie.h"
-#include "main.h"
+#include "outils/en_processus.h"
 
 namespace {
 
@@ -198,19 +197,6 @@ void verifier_relecture(int i, const std::string &ecrit)
     close(nul);
 }
 
-// Whether what the run wrote on standard error ends with the end-of-input line.
-bool finit_par_fin_de_saisie(int fd)
-{
-    static const std::string fin = "\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n";
-    struct stat st;
-    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < fin.size())
-        return false;
-    std::string queue(fin.size(), '\0');
-    return pread(fd, &queue[0], queue.size(), st.st_size - static_cast<off_t>(fin.size())) ==
-               static_cast<ssize_t>(fin.size()) &&
-           queue == fin;
-}
-
 void verifier_mdp()
 {
     char mot[] = "x";
@@ -294,22 +280,9 @@ void verifier_copies(const Cas &cas)
 // in donnee/ (each entry's name with its bytes, or its kind when it is not
 // a regular file).
 struct Issue {
-    int statut = 0;
-    std::string sortie, erreur;
+    Seance seance;
     std::string donnee;
-    bool fin_de_saisie = false;
 };
-
-std::string contenu_de(int fd)
-{
-    std::string texte;
-    if (!lire_du_debut(fd, [&texte](const char *octets, size_t taille) {
-            texte.append(octets, taille);
-            return true;
-        }))
-        echec("%s", "sortie de la séance illisible");
-    return texte;
-}
 
 std::string inventaire_donnee()
 {
@@ -339,7 +312,8 @@ std::string inventaire_donnee()
 }
 
 // One run of the program on the case, from its files, in the scratch
-// directory (the working directory).
+// directory (the working directory). Standard input is the case's bytes,
+// read as the program reads a file.
 Issue executer(const Cas &cas)
 {
     vider_dossier(".");
@@ -347,27 +321,18 @@ Issue executer(const Cas &cas)
     for (int i = 0; i < NB_FICHIERS; i++)
         if (cas.present[i])
             ecrire(CHEMINS[i], cas.fichier[i]);
-
-    // Standard input is the case's bytes, read as the program reads a file.
-    int sortie = memfd_create("sortie", 0);
-    int erreurs = memfd_create("erreurs", 0);
-    int entree = memfd_create("entree", 0);
-    const ssize_t octets_entree = static_cast<ssize_t>(cas.entree.size());
-    if (sortie < 0 || erreurs < 0 || entree < 0 ||
-        write(entree, cas.entree.data(), cas.entree.size()) != octets_entree || lseek(entree, 0, SEEK_SET) != 0)
-        echec("%s", "descripteurs de la console indisponibles");
-    commencer_execution(entree, sortie, erreurs);
     Issue issue;
-    issue.statut = boutique();
-    sortie_vider();
-    close(entree);
-    issue.fin_de_saisie = finit_par_fin_de_saisie(erreurs);
-    issue.sortie = contenu_de(sortie);
-    issue.erreur = contenu_de(erreurs);
-    close(sortie);
-    close(erreurs);
+    if (!jouer_en_processus(".", cas.entree, &issue.seance))
+        echec("séance impossible : %s", strerror(errno));
     issue.donnee = inventaire_donnee();
     return issue;
+}
+
+// Whether what the run wrote on standard error ends with the end-of-input line.
+bool finit_par_fin_de_saisie(const std::string &erreur)
+{
+    static const std::string fin = "\nFin de la saisie : arrêt du programme sans sauvegarde des données.\n";
+    return erreur.size() >= fin.size() && erreur.compare(erreur.size() - fin.size(), fin.size(), fin) == 0;
 }
 
 } // namespace
@@ -386,16 +351,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
     // leaves the same bytes: nothing the first one kept shows in it.
     const Issue premiere = executer(cas);
     const Issue seconde = executer(cas);
-    if (seconde.sortie != premiere.sortie)
+    if (seconde.seance.sortie != premiere.seance.sortie)
         echec("%s", "sortie standard autre à la seconde séance");
-    if (seconde.erreur != premiere.erreur)
+    if (seconde.seance.erreur != premiere.seance.erreur)
         echec("%s", "sortie d'erreur autre à la seconde séance");
-    if (seconde.statut != premiere.statut)
+    if (seconde.seance.statut != premiere.seance.statut)
         echec("%s", "statut autre à la seconde séance");
     if (seconde.donnee != premiere.donnee)
         echec("%s", "donnee/ autre après la seconde séance");
-    if (premiere.statut != 0)
+    if (premiere.seance.statut != 0)
         echec("%s", "statut de sortie non nul");
+    const bool fin_de_saisie = finit_par_fin_de_saisie(premiere.seance.erreur);
 
     verifier_sans_temporaire();
     verifier_copies(cas);
@@ -405,7 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *octets, size_t taille)
         bool ecrit = existe && !(cas.present[i] && apres == cas.fichier[i]);
         // The end of input stops the program without saving: only a
         // password change, which saves at once, may have written before.
-        if (premiere.fin_de_saisie && i != 2 && (ecrit || existe != cas.present[i]))
+        if (fin_de_saisie && i != 2 && (ecrit || existe != cas.present[i]))
             echec("%s écrit alors que la saisie s'est terminée", CHEMINS[i]);
         if (!ecrit)
             continue; // not written by this run

@@ -5,17 +5,13 @@
 // again what the earlier one told once.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include "app/execution.h"
-#include "app/io/console.h"
-#include "app/io/sortie.h"
-#include "main.h"
 #include "outils/dossier_jetable.h"
+#include "outils/en_processus.h"
 
 namespace {
 
@@ -48,17 +44,6 @@ void ecrire(const std::filesystem::path &chemin, const std::string &texte)
     std::ofstream(chemin, std::ios::binary) << texte;
 }
 
-// The whole of what was written to `fd`.
-std::string contenu(int fd)
-{
-    std::string texte;
-    char bloc[4096];
-    ssize_t n;
-    for (off_t lu = 0; (n = pread(fd, bloc, sizeof bloc, lu)) > 0; lu += n)
-        texte.append(bloc, static_cast<size_t>(n));
-    return texte;
-}
-
 // How many times `motif` stands in `texte`.
 size_t compter(const std::string &texte, const std::string &motif)
 {
@@ -68,29 +53,13 @@ size_t compter(const std::string &texte, const std::string &motif)
     return n;
 }
 
-struct Sorties {
-    std::string sortie, erreur;
-};
-
 // One whole run in this process, in `dossier`, on the data files as they
-// are there; returns its standard output and error.
-Sorties executer(const DossierJetable &dossier, const std::string &entree)
+// are there.
+Seance executer(const DossierJetable &dossier, const std::string &entree)
 {
-    int retour = open(".", O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(chdir(dossier.travail().c_str()), 0);
-    int in = memfd_create("entree", 0), out = memfd_create("sortie", 0), err = memfd_create("erreur", 0);
-    EXPECT_EQ(write(in, entree.data(), entree.size()), static_cast<ssize_t>(entree.size()));
-    lseek(in, 0, SEEK_SET);
-    commencer_execution(in, out, err);
-    EXPECT_EQ(boutique(), 0);
-    sortie_vider();
-    console_ouvrir(0, 1, 2);
-    EXPECT_EQ(fchdir(retour), 0);
-    close(retour);
-    Sorties s = {contenu(out), contenu(err)};
-    close(in);
-    close(out);
-    close(err);
+    Seance s;
+    EXPECT_TRUE(jouer_en_processus(dossier.travail().c_str(), entree, &s)) << strerror(errno);
+    EXPECT_EQ(0, s.statut);
     return s;
 }
 
@@ -123,7 +92,7 @@ TEST(Execution, UnLienRefuseEstDitAChaqueSeance)
     std::filesystem::create_symlink("ailleurs.txt", dossier.donnee() / "articles.txt");
     ecrire(dossier.donnee() / "client.txt", "12 3 0\n");
     for (int seance = 0; seance < 2; seance++) {
-        const Sorties s = executer(dossier, "2\n");
+        const Seance s = executer(dossier, "2\n");
         EXPECT_EQ(1u, compter(s.erreur, "Lien non suivi : donnee/articles.txt")) << "séance " << seance << "\n"
                                                                                    << s.erreur;
     }
