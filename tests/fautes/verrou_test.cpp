@@ -661,6 +661,62 @@ TEST_P(Collant, VerrouPoseParUnAutreMembre)
 INSTANTIATE_TEST_SUITE_P(Sessions, Collant, testing::ValuesIn(cas_collants),
                          [](const testing::TestParamInfo<CasCollant> &i) { return std::string(i.param.nom); });
 
+// A user who may only read donnee/ holds flock on the temporary that a
+// killed save left there: a member's save, under a lock that every writer
+// can open, removes it all the same.
+TEST_F(Sessions, UnLecteurNeRetientPasUnTemporaireAbandonne)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "il faut être root pour lancer d'autres usagers";
+    Dossier d;
+    d.installer(boutique(DEUX));
+    partager(d, 02775, "");
+    if (HasFatalFailure())
+        return;
+    const fs::path abandonne = d.donnee() / ".client.txt.tmp.0123456789abcdef";
+    ecrire(abandonne, "12 99.00 0\n");
+    ASSERT_EQ(0, chown(abandonne.c_str(), MEMBRE.uid, G));
+    ASSERT_EQ(0, chmod(abandonne.c_str(), 0644));
+    int pret[2], fin[2];
+    ASSERT_EQ(0, pipe(pret));
+    ASSERT_EQ(0, pipe(fin));
+    const pid_t lecteur = fork();
+    ASSERT_GE(lecteur, 0);
+    if (lecteur == 0) {
+        close(pret[0]);
+        close(fin[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(LECTEUR.gid) != 0 || setuid(LECTEUR.uid) != 0)
+            _exit(10);
+        const int fd = open(abandonne.c_str(), O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+            _exit(11);
+        char c = 1;
+        if (write(pret[1], &c, 1) != 1)
+            _exit(12);
+        (void)!read(fin[0], &c, 1);
+        _exit(0);
+    }
+    close(pret[1]);
+    close(fin[0]);
+    char c;
+    const bool tient = read(pret[0], &c, 1) == 1;
+    const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
+    Options o;
+    lancer_en_tant_que(AUTRE_MEMBRE, programme, &o);
+    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite, o) : Resultat();
+    const bool retire = !fs::exists(fs::symlink_status(abandonne));
+    close(fin[1]);
+    close(pret[0]);
+    int statut = 0;
+    ASSERT_EQ(lecteur, waitpid(lecteur, &statut, 0));
+    ASSERT_TRUE(WIFEXITED(statut));
+    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : temporaire, 12 : tube";
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("", r.erreur);
+    EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
+    EXPECT_TRUE(retire);
+}
+
 // A member of the folder's group, which may only read donnee/, holds the
 // lock made when the group's bits seemed to write (0660 in that group):
 // root's save puts a new lock in its place and saves at once. The member
