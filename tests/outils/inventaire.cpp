@@ -15,9 +15,9 @@ namespace {
 
 const std::string LIEN = "-> ";
 
-// A lock file as a save makes it: empty, one name, read and write for its
-// owner, for its group only where its folder gives its group write, nothing
-// for others, no ACL.
+// A lock file as a save makes it in a folder without an ACL: empty, one
+// name, read and write for its owner, for its group only where its folder
+// gives its group write, nothing for others, no ACL.
 bool verrou_bien_fait(const fs::path &p)
 {
     struct stat st, dossier;

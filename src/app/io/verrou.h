@@ -24,7 +24,10 @@
 // another save holds it (saying so after a second), and holds SIGTSTP until
 // it is let go. -1 where the save goes on unlocked: a file system without
 // locks, a folder that cannot be reached (the save then fails by itself), a
-// lock file that cannot be used (which is said once).
+// runner who may write the folder only as others, or a lock that cannot be
+// used nor replaced (both said once). The lock taken is the one at its name
+// once taken: one removed or replaced meanwhile is let go, and the one there
+// taken.
 // While it is held, what the save says is held too (see sortie_retenir),
 // and so are SIGTERM, SIGINT and SIGHUP (see interruption.h); rendre_verrou
 // lets it go, then says the lines in their order.
