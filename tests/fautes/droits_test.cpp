@@ -149,6 +149,17 @@ struct Execution {
     bool init; // boutique-init instead of boutique
 };
 
+// A run of boutique that returns 0, and one of boutique-init.
+Execution seance(const Utilisateur &qui, const char *entree, const std::string &erreur, const char *dans_sortie)
+{
+    return {qui, entree, erreur, dans_sortie, 0, false};
+}
+
+Execution init(const Utilisateur &qui, const char *entree, const std::string &erreur, int statut)
+{
+    return {qui, entree, erreur, "", statut, true};
+}
+
 struct CasDroits {
     const char *nom;
     std::function<void(const fs::path &travail)> preparer;
@@ -170,9 +181,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0600, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
          },
-         {{USAGER_B, QUITTE,
-           std::string(REFUS) + REFUS + ECHEC_ARTICLES + REFUS + FIN_ARTICLES + FIN_CLIENTS, "Au revoir !\n", 0,
-           false}},
+         {seance(USAGER_B, QUITTE,
+                 std::string(REFUS) + REFUS + ECHEC_ARTICLES + REFUS + FIN_ARTICLES + FIN_CLIENTS, "Au revoir !\n")},
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES, 0600, A, A);
              attendre(t / "donnee/client.txt", CLIENTS, 0600, A, A);
@@ -186,8 +196,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0660, A, G);
              fichier(t / "donnee/mdp.txt", MDP, 0660, A, G);
          },
-         {{USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false},
-          {USAGER_B, LISTE_CLIENTS, "", "\t 42\t\t 0.00\t\t 0\n", 0, false}},
+         {seance(USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n"),
+          seance(USAGER_B, LISTE_CLIENTS, "", "\t 42\t\t 0.00\t\t 0\n")},
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0660, B, G);
              attendre(t / "donnee/client.txt", CLIENTS_AVEC_42, 0660, B, G);
@@ -202,7 +212,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
              fichier(t / "donnee/client.txt", CLIENTS, 0640, B, C);
          },
-         {{USAGER_B, CLIENT_QUITTE, SANS_VERROU, "Au revoir !\n", 0, false}},
+         {seance(USAGER_B, CLIENT_QUITTE, SANS_VERROU, "Au revoir !\n")},
          [](const fs::path &t) { attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0600, B, B); }},
         {"acl_d_un_groupe_que_l_enregistrement_ne_peut_rendre",
          [](const fs::path &t) {
@@ -211,7 +221,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0660, RACINE, C);
              poser_acl(t / "donnee/client.txt", ACL_ACCES, acl_brute(0660, B, 6));
          },
-         {{USAGER_B, CLIENT_QUITTE, SANS_VERROU, "Au revoir !\n", 0, false}},
+         {seance(USAGER_B, CLIENT_QUITTE, SANS_VERROU, "Au revoir !\n")},
          [](const fs::path &t) {
              attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0660, B, B);
              EXPECT_EQ(acl_brute(0600, B, 6), acl_de(t / "donnee/client.txt"));
@@ -224,8 +234,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0644, RACINE, RACINE);
          },
-         {{USAGER_B, QUITTE, std::string(SANS_VERROU) + ECHEC_ARTICLES + FIN_ARTICLES,
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(USAGER_B, QUITTE, std::string(SANS_VERROU) + ECHEC_ARTICLES + FIN_ARTICLES,
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES, 0644, RACINE, RACINE);
              // Only root could give the new file back to its owner.
@@ -238,7 +248,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, RACINE, RACINE);
              fichier(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE);
          },
-         {{USAGER_B, CLIENT_QUITTE, std::string(REFUS) + FIN_CLIENTS, "Au revoir !\n", 0, false}},
+         {seance(USAGER_B, CLIENT_QUITTE, std::string(REFUS) + FIN_CLIENTS, "Au revoir !\n")},
          [](const fs::path &t) { attendre(t / "donnee/client.txt", CLIENTS, 0666, RACINE, RACINE); }},
         // A link made by a third user in a folder that all may write is not
         // followed: the run neither reads nor writes where it leads.
@@ -251,8 +261,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + SANS_VERROU + FIN_ARTICLES,
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(USAGER_B, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + SANS_VERROU + FIN_ARTICLES,
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0666, C, C);
@@ -269,8 +279,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, A, A);
              fichier(t / "donnee/mdp.txt", MDP, 0644, A, A);
          },
-         {{USAGER_B, AJOUTE_42, NON_SUIVI_CLIENTS + REFUS + SANS_VERROU + REFUS + FIN_CLIENTS,
-           "Sauvegarde des articles effectuée.\n", 0, false}},
+         {seance(USAGER_B, AJOUTE_42, NON_SUIVI_CLIENTS + REFUS + SANS_VERROU + REFUS + FIN_CLIENTS,
+                 "Sauvegarde des articles effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../chez_b/client.txt");
              attendre_seul_registre(t / "chez_b", CLIENTS, 0644, B, B);
@@ -288,12 +298,12 @@ std::vector<CasDroits> cas_droits()
              lien(t / "donnee/client.txt.bak", "../coffre/client.txt", B);
              fichier(t / "donnee/mdp.txt", MDP, 0644, B, B);
          },
-         {{ROOT, QUITTE,
-           NON_SUIVI_ARTICLES + REFUS +
-               "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié "
-               "dans donnee/client.txt.bak\n" +
-               ECHEC_ARTICLES + FIN_ARTICLES,
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(ROOT, QUITTE,
+                 NON_SUIVI_ARTICLES + REFUS +
+                     "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet "
+                     "copié dans donnee/client.txt.bak\n" +
+                     ECHEC_ARTICLES + FIN_ARTICLES,
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../coffre/articles.txt");
              attendre(t / "donnee/client.txt.bak", std::string(CLIENTS) + "30 x 0\n", 0644, B, B);
@@ -314,9 +324,9 @@ std::vector<CasDroits> cas_droits()
              fs::remove(t / "donnee");
              lien(t / "donnee", "mien", B);
          },
-         {{ROOT, QUITTE, non_suivi("donnee/mdp.txt"), "\t Problème ouverture fichier !\n", 0, false},
-          {ROOT, CLIENT_QUITTE, NON_SUIVI_ARTICLES + REFUS + NON_SUIVI_CLIENTS + REFUS + MESSAGE_FIN,
-           "ERREUR : Veuillez entrer un numéro de client valide : ", 0, false}},
+         {seance(ROOT, QUITTE, non_suivi("donnee/mdp.txt"), "\t Problème ouverture fichier !\n"),
+          seance(ROOT, CLIENT_QUITTE, NON_SUIVI_ARTICLES + REFUS + NON_SUIVI_CLIENTS + REFUS + MESSAGE_FIN,
+                 "ERREUR : Veuillez entrer un numéro de client valide : ")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee", "mien");
              coffre_intact(t);
@@ -333,8 +343,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", (t / "commun/articles.txt").string());
              coffre_intact(t);
@@ -348,8 +358,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../commun/articles.txt");
              coffre_intact(t);
@@ -369,7 +379,7 @@ std::vector<CasDroits> cas_droits()
              fs::remove(t / "donnee");
              lien(t / "donnee", "partage/donnee", A);
          },
-         {{USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(USAGER_A, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "partage/donnee/client.txt", "../ailleurs/client.txt");
              attendre_seul_registre(t / "partage/ailleurs", CLIENTS_AVEC_42, 0644, A, A);
@@ -387,7 +397,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, "", "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n", 0, false}},
+         {seance(ROOT, QUITTE, "", "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../commun/articles.txt");
              attendre_lien(t / "commun/articles.txt", "../stock/articles.txt");
@@ -407,7 +417,7 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/articles.txt", ARTICLES, 0664, B, G);
              fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
          },
-         {{USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(USAGER_B, AJOUTE_42, "", "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../ailleurs/client.txt");
              // Only root could give the new file back to its owner.
@@ -424,7 +434,7 @@ std::vector<CasDroits> cas_droits()
              lien(t / "donnee/client.txt", "../ferme/client.txt", B);
              fichier(t / "donnee/articles.txt", ARTICLES, 0666, RACINE, RACINE);
          },
-         {{USAGER_B, CLIENT_QUITTE, std::string(REFUS) + FIN_CLIENTS, "Au revoir !\n", 0, false}},
+         {seance(USAGER_B, CLIENT_QUITTE, std::string(REFUS) + FIN_CLIENTS, "Au revoir !\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/client.txt", "../ferme/client.txt");
              attendre(t / "ferme/client.txt", CLIENTS, 0666, RACINE, RACINE);
@@ -439,8 +449,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", CLIENTS, 0644, RACINE, RACINE);
              fichier(t / "donnee/mdp.txt", MDP, 0600, RACINE, RACINE);
          },
-         {{ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(ROOT, QUITTE, NON_SUIVI_ARTICLES + REFUS + ECHEC_ARTICLES + FIN_ARTICLES,
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre_lien(t / "donnee/articles.txt", "../ailleurs/articles.txt");
              attendre(t / "ailleurs/articles.txt", ARTICLES, 0644, A, A);
@@ -453,10 +463,10 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/client.txt", std::string(CLIENTS) + "30 x 0\n", 0600, B, G);
              fichier(t / "donnee/mdp.txt", MDP, 0600, A, G);
          },
-         {{ROOT, QUITTE,
-           "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié dans "
-           "donnee/client.txt.bak\n",
-           "Sauvegarde des clients effectuée.\n", 0, false}},
+         {seance(ROOT, QUITTE,
+                 "Attention : lecture de donnee/client.txt arrêtée après 1 enregistrements ; fichier complet copié "
+                 "dans donnee/client.txt.bak\n",
+                 "Sauvegarde des clients effectuée.\n")},
          [](const fs::path &t) {
              attendre(t / "donnee/articles.txt", ARTICLES_SAUVES, 0640, A, G);
              attendre(t / "donnee/client.txt", CLIENTS_SAUVES, 0600, B, G);
@@ -473,8 +483,8 @@ std::vector<CasDroits> cas_droits()
              fichier(t / "donnee/mdp.txt", MDP, 0640, A, G);
              poser_acl(t / "donnee/mdp.txt", ACL_ACCES, acl_brute(0640, C, 4));
          },
-         {{ROOT, "1\nsecret\n11\n0\nnouveau\nnouveau\n5\n12\n", "", "Mot de passe modifié !", 0, false},
-          {USAGER_A, "1\nnouveau\n", MESSAGE_FIN, "Mot de passe correct", 0, false}},
+         {seance(ROOT, "1\nsecret\n11\n0\nnouveau\nnouveau\n5\n12\n", "", "Mot de passe modifié !"),
+          seance(USAGER_A, "1\nnouveau\n", MESSAGE_FIN, "Mot de passe correct")},
          [](const fs::path &t) {
              const struct stat st = etat(t / "donnee/mdp.txt");
              EXPECT_EQ(0600u, st.st_mode & 07777);
@@ -484,7 +494,7 @@ std::vector<CasDroits> cas_droits()
          }},
         // boutique-init where the user may not create a file.
         {"init_dans_un_dossier_ferme", [](const fs::path &t) { dossier(t / "donnee", 0755, RACINE, RACINE); },
-         {{USAGER_B, "Patron\nPatron\n", "Erreur lors de l'ouverture du fichier.\n", "", 1, true}},
+         {init(USAGER_B, "Patron\nPatron\n", "Erreur lors de l'ouverture du fichier.\n", 1)},
          [](const fs::path &t) { EXPECT_EQ(Inventaire{}, inventaire(t / "donnee")); }},
     };
 }
