@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -521,10 +525,12 @@ TEST_F(Sessions, ChangePendantLeChargement)
 
 namespace {
 
-// The rule, written here on its own: what each quit must leave, whatever
-// the program does. A record holds its key and up to three fields, in
-// cents (a client: kitty, suspension flag; an article: weight, volume,
-// price).
+// What each quit must leave is stated here as properties of the files before
+// and after it, apart from the program's merge: a session's deletions are
+// absent, its changed fields hold its values, its adds are present once,
+// every credit is summed, and what it did not touch stays as the file holds
+// it. A record holds its key and up to three fields, in cents (a client:
+// kitty, suspension flag; an article: weight, volume, price).
 struct Fiche {
     int cle;
     long champ[3];
@@ -555,16 +561,81 @@ int premier_de(const Table &t, int cle)
     return -1;
 }
 
-// The k-th record of `cle` in `t`, or -1.
-int kieme_de(const Table &t, int cle, int k)
+// The records of `cle` in `t`, in order.
+Table de_cle(const Table &t, int cle)
 {
-    for (size_t i = 0; i < t.size(); i++)
-        if (t[i].cle == cle && k-- == 0)
-            return static_cast<int>(i);
-    return -1;
+    Table r;
+    for (const Fiche &f : t)
+        if (f.cle == cle)
+            r.push_back(f);
+    return r;
 }
 
-int rang_dans(const Table &t, size_t i)
+int nombre_de(const Table &t, int cle) { return static_cast<int>(de_cle(t, cle).size()); }
+
+// A table as one line of text, for comparisons and messages.
+std::string decrire(const Table &t)
+{
+    std::string s;
+    for (const Fiche &f : t)
+        s += std::to_string(f.cle) + ":" + std::to_string(f.champ[0]) + "," + std::to_string(f.champ[1]) + "," +
+             std::to_string(f.champ[2]) + " ";
+    return s;
+}
+
+bool change_de(const Fiche &a, const Fiche &b, int nb_champs)
+{
+    for (int k = 0; k < nb_champs; k++)
+        if (a.champ[k] != b.champ[k])
+            return true;
+    return false;
+}
+
+// What a manager's session did to one key of a table: its records of the
+// key at the load and those it kept, the one it changed where it loaded a
+// single one (and that record as loaded), the record it added.
+struct Touche {
+    int charges = 0, gardes = 0;
+    bool change = false;
+    const Fiche *seul_charge = nullptr, *seul_mien = nullptr;
+    const Fiche *ajout = nullptr;
+    bool touchee() const { return gardes < charges || change || ajout; }
+};
+
+std::map<int, Touche> touches(const Vue &v)
+{
+    std::map<int, Touche> t;
+    for (const Fiche &f : v.charge)
+        t[f.cle].charges++;
+    for (size_t j = 0; j < v.mien.size(); j++) {
+        Touche &k = t[v.mien[j].cle];
+        const int o = v.origine[j];
+        if (o < 0) {
+            k.ajout = &v.mien[j];
+            continue;
+        }
+        const Fiche &c = v.charge[static_cast<size_t>(o)];
+        k.gardes++;
+        k.change = k.change || change_de(c, v.mien[j], v.nb_champs);
+        if (k.charges == 1) {
+            k.seul_charge = &c;
+            k.seul_mien = &v.mien[j];
+        }
+    }
+    return t;
+}
+
+// Whether the keys of `t` are, in order, some of those of `de`.
+bool sous_suite(const Table &t, const Table &de)
+{
+    size_t i = 0;
+    for (const Fiche &f : de)
+        if (i < t.size() && t[i].cle == f.cle)
+            i++;
+    return i == t.size();
+}
+
+int rang_parmi_les_siens(const Table &t, size_t i)
 {
     int r = 0;
     for (size_t j = 0; j < i; j++)
@@ -572,58 +643,16 @@ int rang_dans(const Table &t, size_t i)
     return r;
 }
 
-// Deletions, then changes, then adds; the lines the quit must write.
-std::string appliquer_regle(const Vue &v, Table *fichier, const std::string &sujet, const std::string &objet)
+std::string supprime_entre_temps(const std::string &sujet, int cle)
 {
-    std::string lignes;
-    std::vector<int> place(v.charge.size());
-    std::vector<bool> garde_par_moi(v.charge.size(), false), garde(fichier->size(), true);
-    for (size_t i = 0; i < v.charge.size(); i++)
-        place[i] = kieme_de(*fichier, v.charge[i].cle, rang_dans(v.charge, i));
-    for (int o : v.origine)
-        if (o >= 0)
-            garde_par_moi[static_cast<size_t>(o)] = true;
-    for (size_t i = 0; i < v.charge.size(); i++)
-        if (!garde_par_moi[i] && place[i] >= 0)
-            garde[static_cast<size_t>(place[i])] = false;
-    for (size_t j = 0; j < v.mien.size(); j++) {
-        const int o = v.origine[j];
-        if (o < 0)
-            continue;
-        const Fiche &c = v.charge[static_cast<size_t>(o)];
-        const Fiche &m = v.mien[j];
-        if (place[static_cast<size_t>(o)] < 0) {
-            bool change = false;
-            for (int k = 0; k < v.nb_champs; k++)
-                change = change || c.champ[k] != m.champ[k];
-            if (change)
-                lignes += sujet + " " + std::to_string(m.cle) +
-                          " a été supprimé entre-temps par une autre session : votre modification n'est pas "
-                          "enregistrée.\n";
-            continue;
-        }
-        Fiche &f = (*fichier)[static_cast<size_t>(place[static_cast<size_t>(o)])];
-        for (int k = 0; k < v.nb_champs; k++)
-            if (m.champ[k] != c.champ[k])
-                f.champ[k] = m.champ[k];
-    }
-    Table reste;
-    for (size_t i = 0; i < fichier->size(); i++)
-        if (garde[i])
-            reste.push_back((*fichier)[i]);
-    *fichier = reste;
-    for (size_t j = 0; j < v.mien.size(); j++) {
-        if (v.origine[j] >= 0)
-            continue;
-        if (premier_de(*fichier, v.mien[j].cle) != -1)
-            lignes += sujet + " " + std::to_string(v.mien[j].cle) +
-                      " a été ajouté entre-temps par une autre session : votre ajout n'est pas enregistré.\n";
-        else if (fichier->size() >= 100)
-            lignes += "Tableau plein : " + objet + " " + std::to_string(v.mien[j].cle) + " n'est pas enregistré.\n";
-        else
-            fichier->push_back(v.mien[j]);
-    }
-    return lignes;
+    return sujet + " " + std::to_string(cle) +
+           " a été supprimé entre-temps par une autre session : votre modification n'est pas enregistrée.\n";
+}
+
+std::string ajoute_entre_temps(const std::string &sujet, int cle)
+{
+    return sujet + " " + std::to_string(cle) +
+           " a été ajouté entre-temps par une autre session : votre ajout n'est pas enregistré.\n";
 }
 
 std::string montant(long centimes)
@@ -651,7 +680,7 @@ std::string texte_articles(const Table &t)
     return s;
 }
 
-// The shop's files as the rule keeps them.
+// The shop's files, as the rounds read them.
 struct Etat {
     Table articles, clients;
 };
@@ -777,24 +806,6 @@ Seance seance_responsable(const Etat &e, std::mt19937 &tirage)
     return s;
 }
 
-// The quit of `s` on the files as they stand: the lines it must write.
-std::string quitter(const Seance &s, Etat *e)
-{
-    if (s.responsable)
-        return s.erreur_avant + appliquer_regle(s.articles, &e->articles, "L'article", "l'article") +
-               appliquer_regle(s.clients, &e->clients, "Le client", "le client");
-    const int j = premier_de(e->clients, s.numero);
-    if (j == -1)
-        return "Le client " + std::to_string(s.numero) + " n'est plus au registre : sa cagnotte n'est pas "
-                                                         "enregistrée.\n";
-    long &cagnotte = e->clients[static_cast<size_t>(j)].champ[0];
-    cagnotte += s.finale - s.chargee;
-    if (cagnotte < 0 && s.finale >= 0)
-        return "Attention : la cagnotte du client " + std::to_string(s.numero) + " est négative (" + montant(cagnotte) +
-               " euros) : elle a servi dans une autre session en même temps.\n";
-    return "";
-}
-
 // The files that the drawn rounds start from.
 Etat etat_des_tirages()
 {
@@ -812,9 +823,369 @@ Seance seance_tiree(const Etat &e, std::mt19937 &tirage)
     return responsable ? seance_responsable(e, tirage) : seance_client(e, tirage);
 }
 
+// The files of a shop read back; the test checks that their bytes are those
+// that texte_clients and texte_articles write of what is read.
+long centimes_de(const std::string &m)
+{
+    const bool negatif = !m.empty() && m[0] == '-';
+    const std::string a = negatif ? m.substr(1) : m;
+    const size_t point = a.find('.');
+    const long c = std::stol(a.substr(0, point)) * 100 + std::stol(a.substr(point + 1));
+    return negatif ? -c : c;
+}
+
+Etat etat_lu(const Inventaire &inv)
+{
+    Etat e;
+    std::istringstream clients(inv.at("client.txt")), articles(inv.at("articles.txt"));
+    int cle;
+    long suspendu;
+    std::string cagnotte, poids, volume, prix;
+    while (clients >> cle >> cagnotte >> suspendu)
+        e.clients.push_back({cle, {centimes_de(cagnotte), suspendu, 0}});
+    while (articles >> cle >> poids >> volume >> prix)
+        e.articles.push_back({cle, {centimes_de(poids), centimes_de(volume), centimes_de(prix)}});
+    return e;
+}
+
+// One table at a manager's quit, from the file just before it to the file
+// after. A record the session loaded is still in the file where the file
+// holds more records of its key than its rank among them at the load; an
+// add of a key that the file holds more of than the session loaded was
+// made meanwhile by another. The rounds never fill a table (six records at
+// most). Returns the lines the quit must say of the table: its changes
+// that cannot be made, then its adds.
+std::string verifier_quitte(const Vue &v, const Table &avant, const Table &apres, const std::string &sujet)
+{
+    std::string modifications, ajouts;
+    Table faits;
+    for (size_t j = 0; j < v.mien.size(); j++) {
+        const Fiche &m = v.mien[j];
+        const int o = v.origine[j];
+        if (o >= 0) {
+            const size_t i = static_cast<size_t>(o);
+            if (change_de(v.charge[i], m, v.nb_champs) && nombre_de(avant, m.cle) <= rang_parmi_les_siens(v.charge, i))
+                modifications += supprime_entre_temps(sujet, m.cle);
+        } else if (nombre_de(avant, m.cle) > nombre_de(v.charge, m.cle)) {
+            ajouts += ajoute_entre_temps(sujet, m.cle);
+        } else {
+            faits.push_back(m);
+        }
+    }
+    // Its adds at the end, in order; before them, records of the file as it
+    // stood, in its order.
+    const size_t n = apres.size() - std::min(apres.size(), faits.size());
+    const Table tete(apres.begin(), apres.begin() + static_cast<long>(n));
+    const Table fin(apres.begin() + static_cast<long>(n), apres.end());
+    EXPECT_EQ(decrire(faits), decrire(fin)) << sujet << " : ses ajouts, à la fin";
+    EXPECT_TRUE(sous_suite(tete, avant)) << decrire(tete) << "/ " << decrire(avant);
+    const std::map<int, Touche> t = touches(v);
+    for (const auto &[cle, k] : t) {
+        SCOPED_TRACE(sujet + " " + std::to_string(cle));
+        if (k.ajout)
+            EXPECT_EQ(1, nombre_de(apres, cle)) << "ajouté une fois";
+        else
+            EXPECT_LE(nombre_de(apres, cle), k.gardes) << "ses suppressions absentes";
+        if (!k.touchee()) {
+            EXPECT_EQ(decrire(de_cle(avant, cle)), decrire(de_cle(apres, cle))) << "ce qu'elle n'a pas touché";
+        } else if (nombre_de(avant, cle) == k.charges) {
+            // As many records of the key as it loaded: each stands for the
+            // one loaded at its rank, and those it kept take the fields it
+            // changed.
+            const Table du_fichier = de_cle(avant, cle);
+            Table attendus;
+            size_t rang = 0;
+            for (size_t i = 0; i < v.charge.size(); i++) {
+                if (v.charge[i].cle != cle)
+                    continue;
+                for (size_t j = 0; j < v.mien.size(); j++)
+                    if (v.origine[j] == static_cast<int>(i)) {
+                        Fiche f = du_fichier[rang];
+                        for (int c = 0; c < v.nb_champs; c++)
+                            if (v.mien[j].champ[c] != v.charge[i].champ[c])
+                                f.champ[c] = v.mien[j].champ[c];
+                        attendus.push_back(f);
+                    }
+                rang++;
+            }
+            if (k.ajout)
+                attendus.push_back(*k.ajout);
+            EXPECT_EQ(decrire(attendus), decrire(de_cle(apres, cle))) << "ses champs changés, les autres du fichier";
+        } else if (nombre_de(avant, cle) == 0 && !k.ajout) {
+            EXPECT_EQ(0, nombre_de(apres, cle)) << "supprimé entre-temps";
+        }
+    }
+    for (const Fiche &f : avant) {
+        if (t.count(f.cle))
+            continue;
+        EXPECT_EQ(decrire(de_cle(avant, f.cle)), decrire(de_cle(apres, f.cle))) << "venu entre-temps : " << f.cle;
+    }
+    return modifications + ajouts;
+}
+
+std::string plus_au_registre(int numero)
+{
+    return "Le client " + std::to_string(numero) + " n'est plus au registre : sa cagnotte n'est pas enregistrée.\n";
+}
+
+const char NEGATIVE_DEBUT[] = "Attention : la cagnotte du client ";
+const char NEGATIVE_FIN[] = " euros) : elle a servi dans une autre session en même temps.\n";
+
+// A client's quit: the first record of its number moves by what its
+// session credited or paid, and all else stays. Returns the line it must
+// say.
+std::string verifier_client(const Seance &s, const Etat &avant, const Etat &apres)
+{
+    Etat attendu = avant;
+    std::string ligne;
+    const int j = premier_de(avant.clients, s.numero);
+    if (j == -1) {
+        ligne = plus_au_registre(s.numero);
+    } else {
+        long &cagnotte = attendu.clients[static_cast<size_t>(j)].champ[0];
+        cagnotte += s.finale - s.chargee;
+        if (cagnotte < 0 && s.finale >= 0)
+            ligne = NEGATIVE_DEBUT + std::to_string(s.numero) + " est négative (" + montant(cagnotte) + NEGATIVE_FIN;
+    }
+    EXPECT_EQ(decrire(attendu.clients), decrire(apres.clients)) << "sa seule cagnotte";
+    EXPECT_EQ(decrire(attendu.articles), decrire(apres.articles));
+    return ligne;
+}
+
+// The quit of `s` from the files `avant` to `apres`: the lines it must say.
+std::string verifier(const Seance &s, const Etat &avant, const Etat &apres)
+{
+    if (!s.responsable)
+        return verifier_client(s, avant, apres);
+    return s.erreur_avant + verifier_quitte(s.articles, avant.articles, apres.articles, "L'article") +
+           verifier_quitte(s.clients, avant.clients, apres.clients, "Le client");
+}
+
+// One table after the quits, in an order that nobody chooses, of managers
+// who all loaded it as `depart`; `credits` is what the clients' sessions
+// moved each kitty by (the register only). Whatever the order: a key that
+// one deleted holds no more records than it kept, unless one added it
+// again; a key added where there was none is there once, as one of its
+// adders wrote it; a field that managers changed holds one of their values,
+// another the file's as loaded (a kitty, plus the credits); the keys that
+// nobody touched stay; the records loaded keep their order, before those
+// added.
+void verifier_table_ensemble(const std::vector<const Vue *> &vues, int nb_champs, const Table &depart,
+                             const Table &fin, const std::map<int, long> &credits)
+{
+    std::vector<std::map<int, Touche>> t;
+    std::set<int> cles;
+    for (const Vue *v : vues) {
+        t.push_back(touches(*v));
+        for (const auto &[cle, k] : t.back())
+            cles.insert(cle);
+    }
+    for (const Table *table : {&depart, &fin})
+        for (const Fiche &f : *table)
+            cles.insert(f.cle);
+    std::set<int> ajoutees;
+    for (int cle : cles) {
+        SCOPED_TRACE("clé " + std::to_string(cle));
+        std::vector<const Fiche *> ajouts;
+        int gardes = INT_MAX;
+        bool touchee = false;
+        for (const std::map<int, Touche> &m : t) {
+            const auto it = m.find(cle);
+            if (it == m.end())
+                continue;
+            const Touche &k = it->second;
+            touchee = touchee || k.touchee();
+            if (k.ajout)
+                ajouts.push_back(k.ajout);
+            if (k.gardes < k.charges)
+                gardes = std::min(gardes, k.gardes);
+        }
+        const Table siens = de_cle(fin, cle);
+        const int n = static_cast<int>(siens.size());
+        if (!ajouts.empty()) {
+            ajoutees.insert(cle);
+            if (nombre_de(depart, cle) > 0) {
+                EXPECT_LE(n, 1) << "rajouté";
+                continue;
+            }
+            bool d_un_ajout = false;
+            for (const Fiche *a : ajouts)
+                d_un_ajout = d_un_ajout || (n == 1 && decrire({*a}) == decrire(siens));
+            EXPECT_TRUE(d_un_ajout) << "ajouté une fois, par l'un d'eux : " << decrire(siens);
+            continue;
+        }
+        if (gardes != INT_MAX) {
+            EXPECT_LE(n, gardes) << "supprimé";
+            continue;
+        }
+        Table attendue = de_cle(depart, cle);
+        ASSERT_EQ(attendue.size(), siens.size()) << "que personne n'a ni supprimé ni ajouté";
+        if (attendue.empty())
+            continue;
+        const auto credit = credits.find(cle);
+        if (credit != credits.end())
+            attendue[0].champ[0] += credit->second;
+        if (!touchee) {
+            EXPECT_EQ(decrire(attendue), decrire(siens)) << "que personne n'a changé";
+            continue;
+        }
+        if (attendue.size() != 1)
+            continue; // a number written twice, changed: its counts only
+        for (int c = 0; c < nb_champs; c++) {
+            std::set<long> valeurs;
+            for (const std::map<int, Touche> &m : t) {
+                const auto it = m.find(cle);
+                if (it == m.end() || !it->second.seul_mien)
+                    continue;
+                if (it->second.seul_mien->champ[c] != it->second.seul_charge->champ[c])
+                    valeurs.insert(it->second.seul_mien->champ[c]);
+            }
+            if (valeurs.empty())
+                EXPECT_EQ(attendue[0].champ[c], siens[0].champ[c]) << "champ " << c << " que personne n'a changé";
+            else
+                EXPECT_TRUE(valeurs.count(siens[0].champ[c])) << "champ " << c << " : " << siens[0].champ[c];
+        }
+    }
+    Table anciens;
+    bool nouveau_vu = false;
+    for (const Fiche &f : fin) {
+        const bool de_depart = nombre_de(depart, f.cle) > 0;
+        if (de_depart && ajoutees.count(f.cle))
+            continue;
+        if (!de_depart)
+            nouveau_vu = true;
+        else {
+            EXPECT_FALSE(nouveau_vu) << "un chargé après un ajouté : " << decrire(fin);
+            anciens.push_back(f);
+        }
+    }
+    EXPECT_TRUE(sous_suite(anciens, depart)) << decrire(anciens) << "/ " << decrire(depart);
+}
+
+// Whether some session other than `i` deleted a record of `cle` in the table
+// `vue` gives of it; or added one.
+bool autre_supprime(const std::vector<Seance> &seances, size_t i, Vue Seance::*vue, int cle)
+{
+    for (size_t k = 0; k < seances.size(); k++)
+        if (k != i && seances[k].responsable) {
+            const std::map<int, Touche> t = touches(seances[k].*vue);
+            const auto it = t.find(cle);
+            if (it != t.end() && it->second.gardes < it->second.charges)
+                return true;
+        }
+    return false;
+}
+
+bool autre_ajoute(const std::vector<Seance> &seances, size_t i, Vue Seance::*vue, int cle)
+{
+    for (size_t k = 0; k < seances.size(); k++)
+        if (k != i && seances[k].responsable) {
+            const std::map<int, Touche> t = touches(seances[k].*vue);
+            const auto it = t.find(cle);
+            if (it != t.end() && it->second.ajout)
+                return true;
+        }
+    return false;
+}
+
+// What a manager may say, whatever the order: its screens' refusals, then,
+// in the order of its quit, some of the lines of its changes that another
+// session's change may make true. `dits` counts the adds said refused, by
+// table and key.
+void verifier_dit_responsable(const std::vector<Seance> &seances, size_t i, const std::string &erreur,
+                              std::map<std::pair<bool, int>, int> *dits)
+{
+    const Seance &s = seances[i];
+    ASSERT_EQ(s.erreur_avant, erreur.substr(0, s.erreur_avant.size()));
+    std::string reste = erreur.substr(s.erreur_avant.size());
+    const auto dire = [&](const std::string &ligne, bool possible) {
+        if (possible && reste.compare(0, ligne.size(), ligne) == 0) {
+            reste.erase(0, ligne.size());
+            return true;
+        }
+        return false;
+    };
+    for (Vue Seance::*vue : {&Seance::articles, &Seance::clients}) {
+        const Vue &v = s.*vue;
+        const std::string sujet = vue == &Seance::articles ? "L'article" : "Le client";
+        for (size_t j = 0; j < v.mien.size(); j++)
+            if (v.origine[j] >= 0 && change_de(v.charge[static_cast<size_t>(v.origine[j])], v.mien[j], v.nb_champs))
+                dire(supprime_entre_temps(sujet, v.mien[j].cle), autre_supprime(seances, i, vue, v.mien[j].cle));
+        for (size_t j = 0; j < v.mien.size(); j++)
+            if (v.origine[j] < 0 &&
+                dire(ajoute_entre_temps(sujet, v.mien[j].cle), autre_ajoute(seances, i, vue, v.mien[j].cle)))
+                (*dits)[{vue == &Seance::clients, v.mien[j].cle}]++;
+    }
+    EXPECT_EQ("", reste) << "au-delà de ce que d'autres ont pu rendre vrai";
+}
+
+// A client may say that its number was deleted, where a manager deleted a
+// record of it, or that its kitty came out negative, where another session
+// changed it too.
+void verifier_dit_client(const std::vector<Seance> &seances, size_t i, const std::string &erreur)
+{
+    const Seance &s = seances[i];
+    if (erreur.empty())
+        return;
+    if (erreur == plus_au_registre(s.numero)) {
+        EXPECT_TRUE(autre_supprime(seances, i, &Seance::clients, s.numero)) << erreur;
+        return;
+    }
+    const std::string debut = NEGATIVE_DEBUT + std::to_string(s.numero) + " est négative (-";
+    ASSERT_EQ(debut, erreur.substr(0, debut.size()));
+    ASSERT_GE(erreur.size(), debut.size() + strlen(NEGATIVE_FIN));
+    EXPECT_EQ(NEGATIVE_FIN, erreur.substr(erreur.size() - strlen(NEGATIVE_FIN)));
+    bool autre = false;
+    for (size_t k = 0; k < seances.size(); k++)
+        if (k != i)
+            autre = autre || (seances[k].responsable ? touches(seances[k].clients)[s.numero].touchee()
+                                                      : seances[k].numero == s.numero);
+    EXPECT_TRUE(autre) << erreur;
+}
+
+// Sessions that all loaded `depart`, quit in an order that nobody chooses,
+// ending on `fin`.
+void verifier_ensemble(const Etat &depart, const std::vector<Seance> &seances, const std::vector<Resultat> &r,
+                       const Etat &fin)
+{
+    std::vector<const Vue *> articles, clients;
+    std::map<int, long> credits;
+    std::map<std::pair<bool, int>, int> dits;
+    for (size_t i = 0; i < seances.size(); i++) {
+        SCOPED_TRACE("exécution " + std::to_string(i) + " : " + seances[i].role.debut + seances[i].role.suite);
+        EXPECT_EQ(0, r[i].statut);
+        const std::string erreur = sans_attente(r[i].erreur);
+        if (seances[i].responsable) {
+            articles.push_back(&seances[i].articles);
+            clients.push_back(&seances[i].clients);
+            verifier_dit_responsable(seances, i, erreur, &dits);
+        } else {
+            credits[seances[i].numero] += seances[i].finale - seances[i].chargee;
+            verifier_dit_client(seances, i, erreur);
+        }
+    }
+    // Of the managers who add a key that none had, all but one say it was
+    // added meanwhile.
+    for (const bool registre : {false, true}) {
+        std::map<int, int> ajouts;
+        for (const Vue *v : registre ? clients : articles)
+            for (const auto &[cle, k] : touches(*v))
+                if (k.ajout && nombre_de(registre ? depart.clients : depart.articles, cle) == 0)
+                    ajouts[cle]++;
+        for (const auto &[cle, n] : ajouts)
+            EXPECT_EQ(n - 1, (dits[{registre, cle}])) << (registre ? "client " : "article ") << cle;
+    }
+    {
+        SCOPED_TRACE("articles");
+        verifier_table_ensemble(articles, 3, depart.articles, fin.articles, {});
+    }
+    SCOPED_TRACE("clients");
+    verifier_table_ensemble(clients, 2, depart.clients, fin.clients, credits);
+}
+
 // Rounds of three to six sessions of clients and managers over one folder,
 // started and quit in a drawn order, each quit resumed alone: after each
-// quit, its error output and both files are what the rule gives.
+// quit, its error output and both files hold what verifier() states.
 TEST_F(Sessions, ClientsEtResponsablesDansUnOrdreTire)
 {
     const unsigned graine = graine_des_tirages();
@@ -837,11 +1208,14 @@ TEST_F(Sessions, ClientsEtResponsablesDansUnOrdreTire)
                 ASSERT_TRUE(tenues[i]->prete()) << tenues[i]->deja_ecrit();
             } else {
                 const Resultat r = tenues[i]->finir();
-                const std::string attendue = quitter(seances[i], &e);
+                const Inventaire inv = inventaire(d.donnee());
+                const Etat apres = etat_lu(inv);
+                const std::string role = seances[i].role.debut + seances[i].role.suite;
+                ASSERT_EQ(boutique(texte_clients(apres.clients), texte_articles(apres.articles)), inv) << role;
                 EXPECT_EQ(0, r.statut);
-                EXPECT_EQ(attendue, r.erreur) << seances[i].role.debut << seances[i].role.suite;
-                ASSERT_EQ(boutique(texte_clients(e.clients), texte_articles(e.articles)), inventaire(d.donnee()))
-                    << seances[i].role.debut << seances[i].role.suite;
+                EXPECT_EQ(verifier(seances[i], e, apres), r.erreur) << role;
+                ASSERT_FALSE(HasFailure()) << role;
+                e = apres;
             }
         }
     }
@@ -849,8 +1223,8 @@ TEST_F(Sessions, ClientsEtResponsablesDansUnOrdreTire)
 
 // Sessions of clients and managers held at their menus, all loaded from
 // the same files, then resumed at the same moment: their quits meet in an
-// order that nobody chooses. What they leave, files and error outputs, is
-// what the rule gives for one order of the quits.
+// order that nobody chooses. What they leave, files and error outputs,
+// holds what verifier_ensemble() states for any order of the quits.
 TEST_F(Sessions, ClientsEtResponsablesRelachesEnsemble)
 {
     const unsigned graine = graine_des_tirages();
@@ -874,29 +1248,16 @@ TEST_F(Sessions, ClientsEtResponsablesRelachesEnsemble)
             fils.emplace_back([&, i] { r[i] = tenues[i]->finir(); });
         for (std::thread &f : fils)
             f.join();
-        const Inventaire obtenu = inventaire(d.donnee());
-        std::vector<size_t> ordre(seances.size());
-        for (size_t i = 0; i < ordre.size(); i++)
-            ordre[i] = i;
-        bool trouve = false;
-        do {
-            Etat apres = e;
-            std::vector<std::string> erreurs(seances.size());
-            for (size_t k : ordre)
-                erreurs[k] = quitter(seances[k], &apres);
-            bool pareil = boutique(texte_clients(apres.clients), texte_articles(apres.articles)) == obtenu;
-            for (size_t i = 0; i < seances.size(); i++)
-                pareil = pareil && r[i].statut == 0 && sans_attente(r[i].erreur) == erreurs[i];
-            if (pareil) {
-                e = apres;
-                trouve = true;
-            }
-        } while (!trouve && std::next_permutation(ordre.begin(), ordre.end()));
+        const Inventaire inv = inventaire(d.donnee());
+        const Etat fin = etat_lu(inv);
+        ASSERT_EQ(boutique(texte_clients(fin.clients), texte_articles(fin.articles)), inv);
+        verifier_ensemble(e, seances, r, fin);
         std::string vu;
         for (size_t i = 0; i < seances.size(); i++)
             vu += seances[i].role.debut + seances[i].role.suite + "-> " + std::to_string(r[i].statut) + " " +
                   r[i].erreur + "\n";
-        ASSERT_TRUE(trouve) << vu << testing::PrintToString(obtenu);
+        ASSERT_FALSE(HasFailure()) << vu << decrire(fin.clients) << "/ " << decrire(fin.articles);
+        e = fin;
     }
 }
 
