@@ -1,12 +1,12 @@
 #include "execution.h"
 
-#include "core_logic/fusion.h"
-#include "interface/textes_gardes.h"
-#include "io/chemin.h"
-#include "io/console.h"
-#include "io/refus.h"
-#include "io/terminal.h"
-#include "io/verrou.h"
+#include "app/core_logic/fusion.h"
+#include "app/interface/textes_gardes.h"
+#include "app/io/chemin.h"
+#include "app/io/console.h"
+#include "app/io/refus.h"
+#include "app/io/terminal.h"
+#include "app/io/verrou.h"
 
 void commencer_execution(int fd_entree, int fd_sortie, int fd_erreur)
 {

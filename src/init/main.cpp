@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../app/core_logic/responsable.h"
-#include "../app/io/console.h"
-#include "../app/io/sortie.h"
-#include "../commande/commande.h"
+#include "app/core_logic/responsable.h"
+#include "app/io/console.h"
+#include "app/io/sortie.h"
+#include "commande/commande.h"
 
 static const char DEJA_LA[] = "Le fichier donnee/mdp.txt existe déjà : il n'est pas remplacé.";
 

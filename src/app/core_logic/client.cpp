@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "../io/chargement.h"
-#include "../io/disque.h"
-#include "../io/refus.h"
-#include "../io/sortie.h"
-#include "../io/verrou.h"
+#include "app/io/chargement.h"
+#include "app/io/disque.h"
+#include "app/io/refus.h"
+#include "app/io/sortie.h"
+#include "app/io/verrou.h"
 #include "fusion.h"
 
 const char CHEMIN_CLIENTS[] = "donnee/client.txt";

@@ -1,6 +1,6 @@
 #include "fusion.h"
 
-#include "../io/sortie.h"
+#include "app/io/sortie.h"
 
 // Per table: the records as loaded, and for each record of the session's
 // table the index of the loaded record it is (-1 for one added since).

@@ -5,15 +5,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "../io/chargement.h"
-#include "../io/disque.h"
-#include "../io/refus.h"
-#include "../io/sortie.h"
-#include "../io/verrou.h"
+#include "app/io/chargement.h"
+#include "app/io/disque.h"
+#include "app/io/refus.h"
+#include "app/io/sortie.h"
+#include "app/io/verrou.h"
 #include "fusion.h"
 // Each change of a table first calls its screen, which reads and checks the
 // values (affichAjoutArticle ...): the logic includes the screens by design.
-#include "../interface/interface_resp.h"
+#include "app/interface/interface_resp.h"
 
 const char CHEMIN_ARTICLES[] = "donnee/articles.txt";
 const char CHEMIN_MDP[] = "donnee/mdp.txt";

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "../core_logic/client.h"
-#include "../core_logic/responsable.h"
-#include "../io/console.h"
-#include "../io/sortie.h"
+#include "app/core_logic/client.h"
+#include "app/core_logic/responsable.h"
+#include "app/io/console.h"
+#include "app/io/sortie.h"
 #include "interface_resp.h"
 #include "textes_gardes.h"
 

@@ -1,10 +1,10 @@
 #include "interface_resp.h"
 
-#include "../core_logic/client.h"
-#include "../core_logic/fusion.h"
-#include "../core_logic/responsable.h"
-#include "../io/console.h"
-#include "../io/sortie.h"
+#include "app/core_logic/client.h"
+#include "app/core_logic/fusion.h"
+#include "app/core_logic/responsable.h"
+#include "app/io/console.h"
+#include "app/io/sortie.h"
 #include "textes_gardes.h"
 
 static const char ENTETE_ARTICLES[] = "\t Liste des articles\n\n"

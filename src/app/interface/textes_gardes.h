@@ -29,8 +29,8 @@
 
 #include <cstddef>
 
-#include "../core_logic/client.h"
-#include "../io/sortie.h"
+#include "app/core_logic/client.h"
+#include "app/io/sortie.h"
 
 // A whole listing: its headings, one row per entry, its closing line.
 // The longest row, the article's, has four conversions and 13 bytes of
