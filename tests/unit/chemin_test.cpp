@@ -157,7 +157,8 @@ TEST(Parcours, LienDontLaTailleAnnonceeEstTropCourte)
 {
     struct stat soi;
     ASSERT_EQ(0, lstat("/proc/self", &soi)) << strerror(errno);
-    ASSERT_LT(static_cast<size_t>(soi.st_size), std::to_string(getpid()).size());
+    if (static_cast<size_t>(soi.st_size) >= std::to_string(getpid()).size())
+        GTEST_SKIP() << "/proc/self annonce ici la taille de son texte";
     DossierJetable d;
     const std::string racine = fs::canonical(d.chemin()).string();
     ecrire(fs::path(racine) / "donnee/client.txt", "");
