@@ -1,15 +1,18 @@
-// The merge of a table: from what its load read, this session's changes
-// and the file as another session left it, the file to write and what the
-// merge says on standard error. Each row's result is written by hand from
-// the rule that boutique(1) states.
+// The merges of a quit: a manager's table, from what its load read, this
+// session's changes and the file as another session left it, to the file
+// to write and what the merge says on standard error; a client's kitty.
+// Each row's result is written by hand from the rule that boutique(1)
+// states.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "app/core_logic/client.h"
 #include "app/core_logic/fusion.h"
 #include "app/io/console.h"
 #include "app/io/sortie.h"
@@ -252,6 +255,31 @@ TEST_F(DeuxTables, ChacuneSesPropresChangements)
     fusionner(TABLE_CLIENTS, miens, Libelles{"Le client", "le client"}, &fichier);
     EXPECT_EQ(texte(fichier), "2 0 0");
     EXPECT_EQ(dit(), "");
+}
+
+// A client's quit moves the kitty of the file as it stands by what its
+// session changed of it since the load, and keeps the file's own where the
+// result would leave the float range.
+struct CasCagnotte {
+    const char *nom;
+    float chargee, finale, fichier, attendue;
+};
+
+const CasCagnotte cas_cagnotte[] = {
+    {"seule_session", 10, 11, 10, 11},
+    {"credit_d_une_autre_garde", 10, 11, 15, 16},
+    {"depensee_ailleurs_devient_negative", 10, 0, 5, -5},
+    {"payee_deux_fois", 20, 0, 0, -20},
+    {"inchangee_par_la_session", 10, 10, 7, 7},
+    {"centimes", 0.5f, 0.25f, 100, 99.75f},
+    {"au_dela_du_plus_grand", 0, FLT_MAX, FLT_MAX, FLT_MAX},
+    {"au_dela_du_plus_petit", FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX},
+};
+
+TEST(CagnotteFusionnee, DuFichierDeplaceeDeCeQueLaSessionAChange)
+{
+    for (const CasCagnotte &c : cas_cagnotte)
+        EXPECT_EQ(c.attendue, cagnotte_fusionnee(c.chargee, c.finale, c.fichier)) << c.nom;
 }
 
 } // namespace
