@@ -75,7 +75,7 @@ int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysiq
     }
     Enregistrements lus;
     vers_enregistrements(tNumClient, tCagnotte, tSus, n, &lus);
-    retenir_chargement(TABLE_CLIENTS, lus);
+    table_chargee(TABLE_CLIENTS, lus);
     return n;
 }
 

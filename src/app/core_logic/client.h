@@ -3,20 +3,9 @@
 #ifndef BOUTIQUE_CLIENT_H
 #define BOUTIQUE_CLIENT_H
 
-// Capacity of every table: catalogue, client register and basket.
-const int CAPACITE = 100;
+#include "tables.h"
 
 extern const char CHEMIN_CLIENTS[];
-
-// Removes entry `i` of the parallel arrays of a table of `n` entries: the
-// entries after it move down by one, in every array; the caller counts one
-// entry less.
-template <typename... Tableaux>
-void retirer_entree(int i, int n, Tableaux *...tableaux)
-{
-    for (int j = i; j < n - 1; j++)
-        ((tableaux[j] = tableaux[j + 1]), ...);
-}
 
 int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysique);
 // The manager's save of the register: onto the file as it stands, what this

@@ -8,9 +8,7 @@
 #ifndef BOUTIQUE_FUSION_H
 #define BOUTIQUE_FUSION_H
 
-#include "client.h"
-
-enum Table { TABLE_ARTICLES, TABLE_CLIENTS };
+#include "tables.h"
 
 // The records of a table as the merge sees them: each one's key and its
 // fields (an int field held as a double, which holds it exactly).
@@ -33,6 +31,7 @@ void retenir_chargement(Table t, const Enregistrements &charges);
 // Starts a run afresh: no table loaded.
 void oublier_chargements(void);
 // A record went to the end of table `t`; the record at `i` was removed.
+// (The changes are told through tables.h, which calls these.)
 void noter_ajout(Table t);
 void noter_retrait(Table t, int i);
 

@@ -82,7 +82,7 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
     }
     Enregistrements lus;
     vers_enregistrements(tRef, tPoids, tVol, tPrix, n, &lus);
-    retenir_chargement(TABLE_ARTICLES, lus);
+    table_chargee(TABLE_ARTICLES, lus);
     return n;
 }
 
@@ -172,7 +172,7 @@ int ajouterArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int 
     tVol[position] = volume;
     tPrix[position] = prix;
     *tLogique = position + 1;
-    noter_ajout(TABLE_ARTICLES);
+    entree_ajoutee(TABLE_ARTICLES);
     return 0;
 }
 
@@ -190,9 +190,7 @@ void supprimerArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], i
     rechercheRefArticle(tRef, ref, &index, *tLogique);
     if (index == -1)
         return;
-    retirer_entree(index, *tLogique, tRef, tPoids, tVol, tPrix);
-    (*tLogique)--;
-    noter_retrait(TABLE_ARTICLES, index);
+    retirer_de_table(TABLE_ARTICLES, index, tLogique, tRef, tPoids, tVol, tPrix);
 }
 
 void modifierArticle(const int tRef[], float tPoids[], float tVol[], float tPrix[], int tLogique)
@@ -207,6 +205,7 @@ void modifierArticle(const int tRef[], float tPoids[], float tVol[], float tPrix
     tPoids[index] = poids;
     tVol[index] = volume;
     tPrix[index] = prix;
+    entree_changee(TABLE_ARTICLES);
 }
 
 void ajouterClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLogique)
@@ -224,7 +223,18 @@ void ajouterClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLogiqu
     tCagnotte[*tLogique] = 0;
     tSus[*tLogique] = 0;
     (*tLogique)++;
-    noter_ajout(TABLE_CLIENTS);
+    entree_ajoutee(TABLE_CLIENTS);
+}
+
+void changer_suspension(int tSus[], int index, int suspendu)
+{
+    tSus[index] = suspendu;
+    entree_changee(TABLE_CLIENTS);
+}
+
+void supprimer_client(int tNumClient[], float tCagnotte[], int tSus[], int *tLogique, int index)
+{
+    retirer_de_table(TABLE_CLIENTS, index, tLogique, tNumClient, tCagnotte, tSus);
 }
 
 // ------------------------------------------------------------ password file

@@ -14,8 +14,9 @@ int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], 
 // 0 saved; -1 not saved, the file keeping its former content.
 int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique);
 
-// The manager's changes to the catalogue and the register. Each first calls
-// its screen to read the values; the refusals go to standard error.
+// The manager's changes to the catalogue and the register, each told to
+// tables.h as it is made. Each of the four below first calls its screen to
+// read the values; the refusals go to standard error.
 // 0 added; -1 the reference is already there; -2 the catalogue is full. The
 // screen asks the four values first, whatever the count; the capacity is
 // then tested before the duplicate. ref, poids, volume and prix are working
@@ -27,6 +28,11 @@ void rechercheRefArticle(const int tRef[], int ref, int *index, int tLogique);
 void supprimerArticle(int tRef[], float tPoids[], float tVol[], float tPrix[], int *tLogique);
 void modifierArticle(const int tRef[], float tPoids[], float tVol[], float tPrix[], int tLogique);
 void ajouterClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLogique);
+// The changes that the client screens make once they have their answer:
+// client `index` has the suspension flag `suspendu`; client `index` leaves
+// the register, the clients after it moving down.
+void changer_suspension(int tSus[], int index, int suspendu);
+void supprimer_client(int tNumClient[], float tCagnotte[], int tSus[], int *tLogique, int index);
 
 // A password is one word of 1 to MDP_MAX bytes. Words are given with their
 // length: any byte but whitespace may stand in them.

@@ -279,7 +279,7 @@ void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoi
     tPanier[*tLogPanier] = reference;
     tQuantite[*tLogPanier] = quantite;
     // The line keeps the index found here: the recap looks nothing up.
-    lignes_recap_du_catalogue(tRef);
+    lignes_recap_du_catalogue();
     indexer_ligne(&lignes_recap_gardees[*tLogPanier], reference, articleIndex);
     (*tLogPanier)++;
 
@@ -387,7 +387,7 @@ void affiche_recap_panier(const int tPanier[], int tLogPanier, const int tRef[],
     ecrire_references(tPanier, tLogPanier);
     sortie("Récap :\n"
            "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
-    lignes_recap_du_catalogue(tRef);
+    lignes_recap_du_catalogue();
     bool pleins = false;
     for (int i = 0; i < tLogPanier && i < CAPACITE; i++) {
         const LigneRecapGardee &ligne = ligne_recap(i, tPanier[i], tQuantite[i], tRef, tPoid, tVol, tPrixUnitaire);
@@ -520,8 +520,6 @@ void global_client(void)
     int numClient = 0, choix = 0;
     float volumeCoffre = 0, chargeMaximale = 0;
 
-    // What was kept of the tables of an earlier run goes before they load.
-    oublier_textes_gardes();
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrixUnitaire, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
     configurer_session_client(tNumClient, tLogClient, &budget, &volumeCoffre, &chargeMaximale, &numClient);

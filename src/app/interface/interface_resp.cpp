@@ -1,7 +1,6 @@
 #include "interface_resp.h"
 
 #include "app/core_logic/client.h"
-#include "app/core_logic/fusion.h"
 #include "app/core_logic/responsable.h"
 #include "app/io/console.h"
 #include "app/io/sortie.h"
@@ -31,13 +30,13 @@ void affichArticles(const int tRef[], const float tPoids[], const float tVol[], 
         return;
     }
     ListeGardee &liste = liste_articles_gardee;
-    if (!liste.gardee || liste.table != tRef || liste.nombre != tLogique) {
+    const unsigned long long generation = generation_table(TABLE_ARTICLES);
+    if (!liste.gardee || liste.generation != generation) {
         char *p = poser_morceaux(liste.texte, ENTETE_ARTICLES);
         for (int i = 0; i < tLogique; i++)
             p = poser_ligne_article(p, tRef[i], tPoids[i], tVol[i], tPrix[i]);
         liste.longueur = static_cast<size_t>(p - liste.texte);
-        liste.table = tRef;
-        liste.nombre = tLogique;
+        liste.generation = generation;
         liste.gardee = true;
     }
     sortie_octets(liste.texte, liste.longueur);
@@ -138,8 +137,6 @@ void global_resp(void)
     int choix = 0, ref = 0;
     float poids = 0, volume = 0, prix = 0;
 
-    // What was kept of the tables of an earlier run goes before they load.
-    oublier_textes_gardes();
     int tLogArticle = chargementArticles(tRef, tPoids, tVol, tPrix, CAPACITE);
     int tLogClient = charger_clients(tNumClient, tCagnotte, tSus, CAPACITE);
 
@@ -161,30 +158,23 @@ void global_resp(void)
         case 4:
             affichClients(tNumClient, tCagnotte, tSus, tLogClient);
             break;
-        // Each operation that may change a table drops what was kept of it.
         case 5:
             ajouterArticle(tRef, tPoids, tVol, tPrix, &tLogArticle, CAPACITE, ref, poids, volume, prix);
-            oublier_catalogue_garde();
             break;
         case 6:
             supprimerArticle(tRef, tPoids, tVol, tPrix, &tLogArticle);
-            oublier_catalogue_garde();
             break;
         case 7:
             modifierArticle(tRef, tPoids, tVol, tPrix, tLogArticle);
-            oublier_catalogue_garde();
             break;
         case 8:
             ajouterClient(tNumClient, tCagnotte, tSus, &tLogClient);
-            oublier_registre_garde();
             break;
         case 9:
             affichModifClient(tNumClient, tSus, tLogClient);
-            oublier_registre_garde();
             break;
         case 10:
             suppressionClient(tNumClient, tCagnotte, tSus, &tLogClient);
-            oublier_registre_garde();
             break;
         case 11:
             affichModifMDP();
@@ -310,14 +300,14 @@ void affichClients(const int tNumClient[], const float tCagnotte[], const int tS
         return;
     }
     ListeGardee &liste = liste_clients_gardee;
-    if (!liste.gardee || liste.table != tNumClient || liste.nombre != tLogique) {
+    const unsigned long long generation = generation_table(TABLE_CLIENTS);
+    if (!liste.gardee || liste.generation != generation) {
         char *p = poser_morceaux(liste.texte, ENTETE_CLIENTS);
         for (int i = 0; i < tLogique; i++)
             p = poser_ligne_client(p, tNumClient[i], tCagnotte[i], tSus[i]);
         p = poser_morceaux(p, FIN_CLIENTS);
         liste.longueur = static_cast<size_t>(p - liste.texte);
-        liste.table = tNumClient;
-        liste.nombre = tLogique;
+        liste.generation = generation;
         liste.gardee = true;
     }
     sortie_octets(liste.texte, liste.longueur);
@@ -341,7 +331,7 @@ void affichModifClient(const int tNumClient[], int tSus[], int tLogique)
     if (tSus[i] == 0) {
         sortie("\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non = 1 )\n ");
         if (demander_oui_non() == 0) {
-            tSus[i] = 1;
+            changer_suspension(tSus, i, 1);
             sortie("\t La cagnotte est maintenant suspendu\n");
             return;
         }
@@ -349,7 +339,7 @@ void affichModifClient(const int tNumClient[], int tSus[], int tLogique)
         sortie("\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
                tNumClient[i]);
         if (demander_oui_non() == 0) {
-            tSus[i] = 0;
+            changer_suspension(tSus, i, 0);
             sortie("\t La cagnotte n'est plus suspendu\n");
             return;
         }
@@ -370,9 +360,7 @@ void suppressionClient(int tNumClient[], float tCagnotte[], int tSus[], int *tLo
         sortie("\t Le client %d n'a pas été supprimé.\n", numC);
         return;
     }
-    retirer_entree(index, *tLogique, tNumClient, tCagnotte, tSus);
-    (*tLogique)--;
-    noter_retrait(TABLE_CLIENTS, index);
+    supprimer_client(tNumClient, tCagnotte, tSus, tLogique, index);
     sortie("Le client %d a été supprimé.\n", numC);
 }
 

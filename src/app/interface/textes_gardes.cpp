@@ -6,8 +6,8 @@ LigneRecapGardee lignes_recap_gardees[CAPACITE];
 char textes_recap_gardes[CAPACITE][TAILLE_LIGNE_RECAP];
 ReferencesGardees references_gardees;
 
-// The catalogue that the kept recap rows come from.
-static const int *catalogue_des_lignes = nullptr;
+// The generation of the catalogue that the kept recap rows come from.
+static unsigned long long catalogue_des_lignes;
 
 static void vider_lignes(void)
 {
@@ -17,29 +17,19 @@ static void vider_lignes(void)
     }
 }
 
-void lignes_recap_du_catalogue(const int tRef[])
+void lignes_recap_du_catalogue(void)
 {
-    if (tRef != catalogue_des_lignes) {
+    const unsigned long long generation = generation_table(TABLE_ARTICLES);
+    if (generation != catalogue_des_lignes) {
         vider_lignes();
-        catalogue_des_lignes = tRef;
+        catalogue_des_lignes = generation;
     }
-}
-
-void oublier_catalogue_garde(void)
-{
-    liste_articles_gardee.gardee = false;
-    vider_lignes();
-    catalogue_des_lignes = nullptr;
-}
-
-void oublier_registre_garde(void)
-{
-    liste_clients_gardee.gardee = false;
 }
 
 void oublier_textes_gardes(void)
 {
     references_gardees.gardees = false;
-    oublier_catalogue_garde();
-    oublier_registre_garde();
+    liste_articles_gardee.gardee = false;
+    liste_clients_gardee.gardee = false;
+    vider_lignes();
 }

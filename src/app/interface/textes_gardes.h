@@ -9,19 +9,14 @@
 // - the line of the basket's references (the recap's and the add's) on the
 //   basket's references alone.
 //
-// In the client interface the catalogue never changes, and in the manager
-// interface a table changes only through the operations of its menu. Each
-// kept text is dropped when what it depends on may change: all of them
-// before the tables load, at the start of each interface loop, and so at the
-// start of every run of the program (tests and the fuzzer run it again and
-// again in one process); the catalogue's (the article listing and every
-// recap row) after each manager operation that may change the catalogue;
-// the client listing after each one that may change the register. A kept
-// text also carries the tables and count it was made from, and is made
-// again for others. The references line carries the references it was made
-// from, and is made again when the basket holds others. A recap row carries
-// the reference and quantity it was made from: a basket line that no longer
-// holds both (removed, moved down or changed) gets its row made again.
+// A text made from a table carries the table's generation (tables.h), which
+// every load and every change of the table moves on: a text of another
+// generation is made again. Nothing else drops them, so the screens and the
+// menu loops have no bookkeeping to do; the start of a run still drops them
+// all (oublier_textes_gardes). The references line carries the references
+// it was made from, and is made again when the basket holds others. A recap row carries the reference and quantity it was made from:
+// a basket line that no longer holds both (removed, moved down or changed)
+// gets its row made again.
 //
 // The storage is fixed, sized by the tables' capacity; nothing is allocated.
 #ifndef BOUTIQUE_TEXTES_GARDES_H
@@ -29,7 +24,7 @@
 
 #include <cstddef>
 
-#include "app/core_logic/client.h"
+#include "app/core_logic/tables.h"
 #include "app/io/sortie.h"
 
 // A whole listing: its headings, one row per entry, its closing line.
@@ -40,10 +35,8 @@ const size_t TAILLE_LISTE_GARDEE = (CAPACITE + 1) * TAILLE_LIGNE_LISTE;
 
 struct ListeGardee {
     bool gardee;
-    // The tables and the count it was made from: a call on others makes
-    // it again.
-    const void *table;
-    int nombre;
+    // The generation of the table it was made from.
+    unsigned long long generation;
     size_t longueur;
     char texte[TAILLE_LISTE_GARDEE];
 };
@@ -83,12 +76,11 @@ struct ReferencesGardees {
 
 extern ReferencesGardees references_gardees;
 
-// The rows kept are those of the catalogue at `tRef`: those of another
-// one are dropped.
-void lignes_recap_du_catalogue(const int tRef[]);
+// The rows kept are those of the catalogue's present generation: those
+// of an earlier one are dropped.
+void lignes_recap_du_catalogue(void);
 
-void oublier_catalogue_garde(void);
-void oublier_registre_garde(void);
+// Drops every kept text: the start of a run.
 void oublier_textes_gardes(void);
 
 #endif
