@@ -246,5 +246,11 @@ void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int refe
     if (articleIndex == -1 || clientIndex == -1)
         return;
     float montantTotal = static_cast<float>(quantite) * tPrixUnitaire[articleIndex];
-    tCagnotte[clientIndex] = cagnotte_apres(tCagnotte[clientIndex], -montantTotal);
+    poser_cagnotte(tCagnotte, clientIndex, cagnotte_apres(tCagnotte[clientIndex], -montantTotal));
+}
+
+void poser_cagnotte(float tCagnotte[], int clientIndex, float cagnotte)
+{
+    tCagnotte[clientIndex] = cagnotte;
+    entree_changee(TABLE_CLIENTS);
 }

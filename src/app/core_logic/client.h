@@ -33,6 +33,10 @@ void supprimer_article(int tPanier[], int tQuantite[], int *tLogPanier, int refe
                        const int tNumClient[], int tLogClient, const int tRef[], const float tPrixUnitaire[],
                        float tCagnotte[]);
 
+// Client `clientIndex` of the register now has the kitty balance `cagnotte`:
+// every kitty change of the client interface is made here (see tables.h).
+void poser_cagnotte(float tCagnotte[], int clientIndex, float cagnotte);
+
 // The kitty balance after a change of `montant` euros of basket price: a tenth
 // of it, worked out in double and rounded back to the float balance. A change
 // that would take the balance out of the float range is not made.

@@ -273,7 +273,7 @@ void ajouter_article_au_panier(int numClient, const int tRef[], const float tPoi
 
     int clientIndex = trouver_index_client(numClient, tNumClient, tLogClient);
     if (clientIndex != -1)
-        tCagnotte[clientIndex] = cagnotte_apres(tCagnotte[clientIndex], montantTotal);
+        poser_cagnotte(tCagnotte, clientIndex, cagnotte_apres(tCagnotte[clientIndex], montantTotal));
     float cagnotte = cagnotte_du_client(tCagnotte, clientIndex);
 
     tPanier[*tLogPanier] = reference;
@@ -330,7 +330,7 @@ void modifier_quantite_article_panier(int tPanier[], int tQuantite[], const int 
         float prixArticle = tPrixUnitaire[articleIndex];
         float ancienneQuantite = static_cast<float>(tQuantite[ligne]);
         float rendu = (ancienneQuantite - static_cast<float>(quantite)) * prixArticle;
-        tCagnotte[clientIndex] = cagnotte_apres(tCagnotte[clientIndex], -rendu);
+        poser_cagnotte(tCagnotte, clientIndex, cagnotte_apres(tCagnotte[clientIndex], -rendu));
     }
     tQuantite[ligne] = quantite;
     sortie("Quantité modifiée avec succès.\n");
@@ -431,7 +431,7 @@ void deduire_cagnotte(int numClient, float montant, const int tNumClient[], floa
         sortie("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n");
         return;
     }
-    tCagnotte[clientIndex] = tCagnotte[clientIndex] - montant;
+    poser_cagnotte(tCagnotte, clientIndex, tCagnotte[clientIndex] - montant);
     sortie("Montant déduit de la cagnotte avec succès.\n");
 }
 
