@@ -4,7 +4,7 @@
 #include "app/interface/textes_gardes.h"
 #include "app/io/chemin.h"
 #include "app/io/console.h"
-#include "app/io/refus.h"
+#include "app/io/donnees.h"
 #include "app/io/terminal.h"
 #include "app/io/verrou.h"
 
@@ -13,7 +13,7 @@ void commencer_execution(int fd_entree, int fd_sortie, int fd_erreur)
     console_ouvrir(fd_entree, fd_sortie, fd_erreur);
     terminal_oublier();
     oublier_liens_signales();
-    oublier_refus();
+    oublier_donnees();
     oublier_verrous();
     oublier_chargements();
     oublier_textes_gardes();

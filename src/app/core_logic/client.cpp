@@ -10,7 +10,6 @@
 
 #include "app/io/chargement.h"
 #include "app/io/disque.h"
-#include "app/io/refus.h"
 #include "app/io/sortie.h"
 #include "app/io/verrou.h"
 #include "fusion.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "chemin.h"
 #include "disque.h"
-#include "refus.h"
+#include "donnees.h"
 #include "sortie.h"
-#include "verrou.h"
 
 void signaler_fopen(const char *chemin, int resultat)
 {
@@ -96,4 +96,50 @@ int fermer_donnees(FichierDonnees *f, int n)
     lecteur_sur_memoire(&f->lecteur, "", 0);
     f->lecteur.tampon.shrink_to_fit();
     return garde;
+}
+
+bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
+{
+    f->chemin = chemin;
+    f->fd = fd;
+    f->etat = CHARGEMENT_EN_COURS;
+    lecteur_sur_memoire(&f->lecteur, "", 0);
+    if (fd < 0)
+        return true;
+    // The byte-order mark that the load skips; the digest was read with
+    // pread, so the offset is at the start.
+    if (!sauter_marque(fd))
+        return false;
+    lecteur_sur_fd(&f->lecteur, fd, nullptr);
+    return true;
+}
+
+Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
+                 void (*echec)(const char *chemin, int resultat))
+{
+    if (cause_du_refus(chemin) != 0)
+        return INCHANGE;
+    int fd;
+    bool inchange;
+    int r = regarder(chemin, &fd, &inchange);
+    if (r != 0) {
+        echec(chemin, r);
+        return RELECTURE_ECHOUEE;
+    }
+    Descripteur tel_quel(fd);
+    if (inchange)
+        return INCHANGE;
+    FichierDonnees f;
+    bool plein = false;
+    bool lisible = relire_donnees(&f, chemin, fd);
+    if (lisible) {
+        plein = lire(&f);
+        lisible = f.lecteur.erreur == 0;
+        errno = f.lecteur.erreur;
+    }
+    if (!lisible) {
+        echec(chemin, -1);
+        return RELECTURE_ECHOUEE;
+    }
+    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
 }

@@ -1,7 +1,10 @@
-// The record loader of the article file and the client file, and what it
-// says of a file it cannot read whole.
+// The record loader of the article file and the client file, what it says
+// of a file it cannot read whole, and the same reading of a file again,
+// under the lock of a save, where it no longer holds what its load read.
 #ifndef BOUTIQUE_CHARGEMENT_H
 #define BOUTIQUE_CHARGEMENT_H
+
+#include <functional>
 
 #include "lecteur.h"
 
@@ -37,5 +40,24 @@ void signaler_plein(FichierDonnees *f);
 // a read failed. A load that stopped before the end of the file copies the
 // file to its backup and says so.
 int fermer_donnees(FichierDonnees *f, int n);
+
+// Readies `f` to read the records of the open file `fd` again from its
+// start, as the load reads them: false, errno telling why, when the file
+// cannot be read; a later read error is left in f->lecteur.erreur.
+bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
+// What a save's look at the file as it stands gave: the bytes its load
+// read, or the file read again, whole or not, or a failure.
+enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
+
+// Under the lock, the look at the data file `chemin` as it stands:
+// INCHANGE where it holds the bytes its load read, or where its load was
+// refused (the save then fails with the load's cause); else the file read
+// again by `lire`, the load's own reader of its records, which returns
+// whether a record came past the table. RELU_EN_PARTIE where the read stops
+// before the end (a record it cannot read, or more than the table holds):
+// writing it would lose what follows. A look or a read that fails is said
+// by `echec`, with the look's result (-1, errno telling why, for a read).
+Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
+                 void (*echec)(const char *chemin, int resultat));
 
 #endif

@@ -13,8 +13,8 @@
 #include "acl.h"
 #include "chemin.h"
 #include "ecriture.h"
+#include "donnees.h"
 #include "interruption.h"
-#include "refus.h"
 
 // ------------------------------------------------------------------ loads
 
@@ -44,18 +44,6 @@ int ouvrir_ordinaire(const char *chemin)
     if ((drapeaux = fcntl(f.fd, F_GETFL)) < 0 || fcntl(f.fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0)
         return -1;
     return f.lacher();
-}
-
-int ouvrir_pour_charger(const char *chemin)
-{
-    lever_refus(chemin);
-    int fd = ouvrir_ordinaire(chemin);
-    if (fd == ECHEC_NON_ORDINAIRE || (fd < 0 && errno != ENOENT)) {
-        int cause = errno;
-        refuser_sauvegardes(chemin, fd == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : cause, nullptr);
-        errno = cause;
-    }
-    return fd;
 }
 
 // ------------------------------------------------------------------ saves

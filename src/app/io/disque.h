@@ -1,7 +1,7 @@
 // Files on disk as users keep them: the guarded open of a file to load,
 // atomic saves, backup copies and the exclusive create.
 //
-// A load remembers what it met (refus.h): a file that exists but could not
+// A load remembers what it met (donnees.h): a file that exists but could not
 // be read (or whose partial load could not be copied to its backup) is never
 // replaced by a save of the same run, which fails with the load's cause.
 #ifndef BOUTIQUE_DISQUE_H
@@ -49,12 +49,10 @@ int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taill
 // even when another run creates it meanwhile.
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode);
 
-// Opens a file to load it: the links followed only when they may be (see
+// Opens a file to read it: the links followed only when they may be (see
 // above), never blocking, a regular file only. The descriptor, or -1
-// with errno, or ECHEC_NON_ORDINAIRE. Any failure but an absent file is
-// remembered, and refuses the saves of that path.
-int ouvrir_pour_charger(const char *chemin);
-// The same open, remembering nothing.
+// with errno, or ECHEC_NON_ORDINAIRE. (A load opens through
+// ouvrir_pour_charger of donnees.h, which remembers what it met.)
 int ouvrir_ordinaire(const char *chemin);
 // Puts in `copie` the whole of the open file `fd`, opened by the path
 // `source`, with its bits, owner and group, as a save does; where `source`

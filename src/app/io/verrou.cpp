@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,11 +17,8 @@
 #include "disque.h"
 #include "ecrivains.h"
 #include "interruption.h"
-#include "refus.h"
 #include "ecriture.h"
 #include "sortie.h"
-
-// ------------------------------------------------------------------ the lock
 
 static const char NOM_VERROU[] = ".verrou";
 
@@ -488,131 +484,9 @@ bool reprendre_verrou(const char *chemin, int *verrou)
     return true;
 }
 
-// ------------------------------------------------------ what the load read
-
-// FNV-1a over 64 bits: what tells one content of a data file from another,
-// not a defence against whoever may write it.
-static const uint64_t FNV_DEPART = 14695981039346656037ull;
-
-static uint64_t fnv(uint64_t h, const char *octets, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ static_cast<unsigned char>(octets[i])) * 1099511628211ull;
-    return h;
-}
-
-static bool empreinte_descripteur(int fd, uint64_t *empreinte)
-{
-    uint64_t h = FNV_DEPART;
-    if (!lire_du_debut(fd, [&h](const char *octets, size_t taille) {
-            h = fnv(h, octets, taille);
-            return true;
-        }))
-        return false;
-    *empreinte = h;
-    return true;
-}
-
-// The files loaded by this run, whether their load found one, with the
-// digest of what it read (unknown when it could not be taken: the file is
-// then read again).
-struct Charge {
-    std::string chemin;
-    bool present;
-    bool connu;
-    uint64_t empreinte;
-};
-static std::vector<Charge> charges;
-
-static Charge *charge_de(const char *chemin)
-{
-    for (Charge &c : charges)
-        if (c.chemin == chemin)
-            return &c;
-    return nullptr;
-}
-
-void noter_chargement(const char *chemin, int fd)
-{
-    Charge *c = charge_de(chemin);
-    if (!c) {
-        charges.push_back({chemin, false, false, FNV_DEPART});
-        c = &charges.back();
-    }
-    c->present = fd >= 0;
-    c->empreinte = FNV_DEPART;
-    c->connu = fd < 0 || empreinte_descripteur(fd, &c->empreinte);
-}
-
 void oublier_verrous(void)
 {
     signales.clear();
-    charges.clear();
     tenu.fd = -1;
     tenu.perdu = false;
-}
-
-int regarder(const char *chemin, int *fd, bool *inchange)
-{
-    *fd = -1;
-    *inchange = false;
-    uint64_t empreinte = FNV_DEPART;
-    const Charge *c = charge_de(chemin);
-    Descripteur f(ouvrir_ordinaire(chemin));
-    // Nothing at the path of a file that the load found there (the file or
-    // a folder on its path moved or removed) is not an empty file: writing
-    // there would say that every record was deleted.
-    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT && !(c && c->present)))
-        return f.lacher();
-    if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
-        return -1;
-    *inchange = c && c->connu && c->empreinte == empreinte;
-    *fd = f.lacher();
-    return 0;
-}
-
-bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
-{
-    f->chemin = chemin;
-    f->fd = fd;
-    f->etat = CHARGEMENT_EN_COURS;
-    lecteur_sur_memoire(&f->lecteur, "", 0);
-    if (fd < 0)
-        return true;
-    // The byte-order mark that the load skips; the digest was read with
-    // pread, so the offset is at the start.
-    if (!sauter_marque(fd))
-        return false;
-    lecteur_sur_fd(&f->lecteur, fd, nullptr);
-    return true;
-}
-
-Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
-                 void (*echec)(const char *chemin, int resultat))
-{
-    if (sauvegardes_refusees(chemin))
-        return INCHANGE;
-    int fd;
-    bool inchange;
-    int r = regarder(chemin, &fd, &inchange);
-    if (r != 0) {
-        echec(chemin, r);
-        return RELECTURE_ECHOUEE;
-    }
-    Descripteur tel_quel(fd);
-    if (inchange)
-        return INCHANGE;
-    FichierDonnees f;
-    bool plein = false;
-    bool lisible = relire_donnees(&f, chemin, fd);
-    if (lisible) {
-        plein = lire(&f);
-        lisible = f.lecteur.erreur == 0;
-        errno = f.lecteur.erreur;
-    }
-    if (!lisible) {
-        echec(chemin, -1);
-        return RELECTURE_ECHOUEE;
-    }
-    return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
 }

@@ -1,6 +1,5 @@
 // Two runs that save the same file: the lock that one save holds while it
-// reads the file as it stands and writes it, and the look at whether the
-// file still holds what this run loaded.
+// reads the file as it stands and writes it.
 //
 // The lock is the file `.verrou` of the folder that holds the data file
 // (after its links). flock works on any descriptor, so what keeps the
@@ -14,10 +13,8 @@
 #ifndef BOUTIQUE_VERROU_H
 #define BOUTIQUE_VERROU_H
 
-#include <functional>
 #include <string>
 
-#include "chargement.h"
 #include "disque.h"
 
 // Takes the lock of the folder that holds `chemin`, waiting as long as
@@ -55,36 +52,7 @@ const Garde *garde_du_verrou(void);
 // the file. False otherwise.
 bool reprendre_verrou(const char *chemin, int *verrou);
 
-// What the load of `chemin` reads, from the open file `fd` (-1 for a file
-// that was not there): its digest, taken before the load reads the records,
-// so that a change made while it reads them shows at the save as a changed
-// file.
-void noter_chargement(const char *chemin, int fd);
-// Opens `chemin` as it stands, to look at it and read it again: 0 with
-// `*fd` (-1 where there is no file and its load found none, which reads as
-// an empty one) and whether it holds the bytes its load read; else the
-// failure as ouvrir_ordinaire gives it, errno telling why for -1 (ENOENT
-// where a file that its load found is no longer at its path).
-int regarder(const char *chemin, int *fd, bool *inchange);
-// Starts a run afresh: no lock file said unusable, no load noted.
+// Starts a run afresh: no lock held, no lock file said unusable.
 void oublier_verrous(void);
-// Readies `f` to read the records of the open file `fd` again from its
-// start, as the load reads them: false, errno telling why, when the file
-// cannot be read; a later read error is left in f->lecteur.erreur.
-bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
-// What a save's look at the file as it stands gave: the bytes its load
-// read, or the file read again, whole or not, or a failure.
-enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
-
-// Under the lock, the look at the data file `chemin` as it stands:
-// INCHANGE where it holds the bytes its load read, or where its load was
-// refused (the save then fails with the load's cause); else the file read
-// again by `lire`, the load's own reader of its records, which returns
-// whether a record came past the table. RELU_EN_PARTIE where the read stops
-// before the end (a record it cannot read, or more than the table holds):
-// writing it would lose what follows. A look or a read that fails is said
-// by `echec`, with the look's result (-1, errno telling why, for a read).
-Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
-                 void (*echec)(const char *chemin, int resultat));
 
 #endif

@@ -1,0 +1,133 @@
+#include "donnees.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chemin.h"
+#include "disque.h"
+#include "ecriture.h"
+
+// FNV-1a over 64 bits: what tells one content of a data file from another,
+// not a defence against whoever may write it.
+static const uint64_t FNV_DEPART = 14695981039346656037ull;
+
+static uint64_t fnv(uint64_t h, const char *octets, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ static_cast<unsigned char>(octets[i])) * 1099511628211ull;
+    return h;
+}
+
+static bool empreinte_descripteur(int fd, uint64_t *empreinte)
+{
+    uint64_t h = FNV_DEPART;
+    if (!lire_du_debut(fd, [&h](const char *octets, size_t taille) {
+            h = fnv(h, octets, taille);
+            return true;
+        }))
+        return false;
+    *empreinte = h;
+    return true;
+}
+
+// The record of one data file of this run, made by its first load.
+struct Fiche {
+    std::string chemin;
+    // Whether its load found the file, and the digest of what it read
+    // (unknown when it could not be taken, or before any record was read:
+    // the file is then read again).
+    bool present = false;
+    bool connu = false;
+    uint64_t empreinte = FNV_DEPART;
+    // Why its saves are refused (an errno, or ECHEC_NON_ORDINAIRE), 0 when
+    // they are not, and the file that cause concerns.
+    int refus = 0;
+    std::string en_cause;
+};
+// The list grows as it must, so that nothing a load met is ever dropped.
+static std::vector<Fiche> fiches;
+
+static Fiche *fiche_de(const char *chemin)
+{
+    for (Fiche &f : fiches)
+        if (f.chemin == chemin)
+            return &f;
+    return nullptr;
+}
+
+static Fiche *fiche_faite(const char *chemin)
+{
+    Fiche *f = fiche_de(chemin);
+    if (f)
+        return f;
+    fiches.push_back(Fiche());
+    fiches.back().chemin = chemin;
+    return &fiches.back();
+}
+
+int ouvrir_pour_charger(const char *chemin)
+{
+    Fiche *nouvelle = fiche_faite(chemin);
+    *nouvelle = Fiche();
+    nouvelle->chemin = chemin;
+    int fd = ouvrir_ordinaire(chemin);
+    if (fd == ECHEC_NON_ORDINAIRE || (fd < 0 && errno != ENOENT)) {
+        int cause = errno;
+        refuser_sauvegardes(chemin, fd == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : cause, nullptr);
+        errno = cause;
+    }
+    return fd;
+}
+
+void noter_chargement(const char *chemin, int fd)
+{
+    Fiche *f = fiche_faite(chemin);
+    f->present = fd >= 0;
+    f->empreinte = FNV_DEPART;
+    f->connu = fd < 0 || empreinte_descripteur(fd, &f->empreinte);
+}
+
+void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause)
+{
+    Fiche *f = fiche_faite(chemin);
+    f->refus = cause;
+    f->en_cause = en_cause ? en_cause : chemin;
+}
+
+int cause_du_refus(const char *chemin)
+{
+    const Fiche *f = fiche_de(chemin);
+    return f ? f->refus : 0;
+}
+
+const char *chemin_en_cause(const char *chemin)
+{
+    const Fiche *f = fiche_de(chemin);
+    return f && f->refus != 0 ? f->en_cause.c_str() : chemin;
+}
+
+int regarder(const char *chemin, int *fd, bool *inchange)
+{
+    *fd = -1;
+    *inchange = false;
+    uint64_t empreinte = FNV_DEPART;
+    const Fiche *c = fiche_de(chemin);
+    Descripteur f(ouvrir_ordinaire(chemin));
+    // Nothing at the path of a file that the load found there (the file or
+    // a folder on its path moved or removed) is not an empty file: writing
+    // there would say that every record was deleted.
+    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT && !(c && c->present)))
+        return f.lacher();
+    if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
+        return -1;
+    *inchange = c && c->connu && c->empreinte == empreinte;
+    *fd = f.lacher();
+    return 0;
+}
+
+void oublier_donnees(void)
+{
+    fiches.clear();
+}

@@ -1,0 +1,41 @@
+// What a run knows of each data file it loads (the catalogue, the register,
+// the password file): one record per file, from its load to its saves.
+//
+// The record holds whether the load found the file and the digest of what
+// it read, so that a save tells whether another writer changed the file
+// meanwhile; and whether the file's saves are refused, why, and which file
+// is at fault: a file whose load met something it could not read (or whose
+// partial load could not be copied to its backup) is never replaced by
+// that run, whose saves of it fail with the load's cause.
+#ifndef BOUTIQUE_DONNEES_H
+#define BOUTIQUE_DONNEES_H
+
+// Opens the data file `chemin` to load it, as ouvrir_ordinaire does
+// (disque.h): a new load, for which what the last one met no longer
+// counts. Any failure but an absent file refuses its saves.
+int ouvrir_pour_charger(const char *chemin);
+// What the load of `chemin` reads, from the open file `fd` (-1 for a file
+// that was not there): its digest, taken before the load reads the records,
+// so that a change made while it reads them shows at the save as a changed
+// file.
+void noter_chargement(const char *chemin, int fd);
+// The loaded file cannot be kept whole: its saves are refused with `cause`
+// (an errno, or ECHEC_NON_ORDINAIRE of disque.h), which concerns the file
+// `en_cause` (its backup), or the file itself when that is null.
+void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause);
+// The cause of the refusal of the saves of `chemin` since its load, 0 when
+// they are not refused.
+int cause_du_refus(const char *chemin);
+// The file that the cause of a refused save concerns: `chemin` itself
+// where its saves are not refused.
+const char *chemin_en_cause(const char *chemin);
+// Opens `chemin` as it stands, to look at it and read it again: 0 with
+// `*fd` (-1 where there is no file and its load found none, which reads as
+// an empty one) and whether it holds the bytes its load read; else the
+// failure as ouvrir_ordinaire gives it, errno telling why for -1 (ENOENT
+// where a file that its load found is no longer at its path).
+int regarder(const char *chemin, int *fd, bool *inchange);
+// Starts a run afresh: no file loaded.
+void oublier_donnees(void);
+
+#endif
