@@ -14,6 +14,12 @@ if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux absent : le test du terminal est sauté."
   exit 77
 fi
+# Without a mounted /dev/pts (a chroot that binds /dev alone) no terminal can
+# be made: the test is skipped, as the pseudo-terminal tests are.
+if ! (exec 3<>/dev/ptmx) 2>/dev/null; then
+  echo "pas de pseudo-terminal sur cette machine : le test du terminal est sauté."
+  exit 77
+fi
 boutique="$(realpath "$1")"
 boutique_init="$(realpath "$2")"
 donnees="$(realpath "$3")"
