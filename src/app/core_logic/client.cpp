@@ -156,7 +156,7 @@ static Cagnotte enregistrer_sa_cagnotte(int numClient, float cagnotteChargee, co
     if (relu == INCHANGE)
         return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient) == 0 ? CAGNOTTE_ENREGISTREE
                                                                               : CAGNOTTE_NON_ENREGISTREE;
-    if (relu == RELECTURE_ECHOUEE)
+    if (relu == RELECTURE_ECHOUEE || relu == SAUVEGARDE_REFUSEE)
         return CAGNOTTE_NON_ENREGISTREE;
     if (relu == RELU_EN_PARTIE) {
         erreur("Le registre des clients n'a pu être relu en entier : la cagnotte du client %d n'est pas "

@@ -303,10 +303,14 @@ static EcritureMotDePasse ecrire_mot_de_passe(char *mdp, size_t longueur, int de
     chiffrementCesar(&texte[0], texte.size(), decalage);
     std::string contenu = texte;
     ajouter_morceaux(&contenu, " ", decalage);
-    int r = creation ? creer_fichier_exclusif(CHEMIN_MDP, contenu.data(), contenu.size(), 0600)
+    // A password file that this run could not read whole is never replaced.
+    const bool refusee = cause_du_refus(CHEMIN_MDP) != 0;
+    int r = -1;
+    if (!refusee)
+        r = creation ? creer_fichier_exclusif(CHEMIN_MDP, contenu.data(), contenu.size(), 0600)
                      : ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600);
     if (r != 0) {
-        if (creation && r == -1 && errno == EEXIST)
+        if (!refusee && creation && r == -1 && errno == EEXIST)
             return MOT_DE_PASSE_DEJA_LA;
         erreur("Erreur lors de l'ouverture du fichier.\n");
         return MOT_DE_PASSE_NON_ECRIT;

@@ -117,8 +117,11 @@ bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
 Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
                  void (*echec)(const char *chemin, int resultat))
 {
-    if (cause_du_refus(chemin) != 0)
-        return INCHANGE;
+    if (const int cause = cause_du_refus(chemin)) {
+        errno = cause == ECHEC_NON_ORDINAIRE ? 0 : cause;
+        echec(chemin, cause == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : -1);
+        return SAUVEGARDE_REFUSEE;
+    }
     int fd;
     bool inchange;
     int r = regarder(chemin, &fd, &inchange);

@@ -46,17 +46,20 @@ int fermer_donnees(FichierDonnees *f, int n);
 // cannot be read; a later read error is left in f->lecteur.erreur.
 bool relire_donnees(FichierDonnees *f, const char *chemin, int fd);
 // What a save's look at the file as it stands gave: the bytes its load
-// read, or the file read again, whole or not, or a failure.
-enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE };
+// read, or the file read again, whole or not, or a failure; or a file that
+// this run never replaces (see cause_du_refus of donnees.h).
+enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE, SAUVEGARDE_REFUSEE };
 
 // Under the lock, the look at the data file `chemin` as it stands:
-// INCHANGE where it holds the bytes its load read, or where its load was
-// refused (the save then fails with the load's cause); else the file read
+// SAUVEGARDE_REFUSEE where its load met what it could not read, without a
+// look; INCHANGE where it holds the bytes its load read; else the file read
 // again by `lire`, the load's own reader of its records, which returns
 // whether a record came past the table. RELU_EN_PARTIE where the read stops
 // before the end (a record it cannot read, or more than the table holds):
-// writing it would lose what follows. A look or a read that fails is said
-// by `echec`, with the look's result (-1, errno telling why, for a read).
+// writing it would lose what follows. A refusal, a look or a read that
+// fails is said by `echec`, with the failure as ouvrir_ordinaire gives it
+// (-1, errno telling why, or ECHEC_NON_ORDINAIRE): the load's cause for a
+// refusal, -1 for a read.
 Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
                  void (*echec)(const char *chemin, int resultat));
 

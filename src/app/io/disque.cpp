@@ -13,7 +13,6 @@
 #include "acl.h"
 #include "chemin.h"
 #include "ecriture.h"
-#include "donnees.h"
 #include "interruption.h"
 
 // ------------------------------------------------------------------ loads
@@ -335,12 +334,6 @@ static std::string prefixe_des_temporaires(int dossier, const std::string &nom)
 static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien,
                      const Garde *garde)
 {
-    if (int cause = cause_du_refus(chemin)) {
-        if (cause == ECHEC_NON_ORDINAIRE)
-            return ECHEC_NON_ORDINAIRE;
-        errno = cause;
-        return -1;
-    }
     // The save writes where an open for writing would: at the end of the
     // links, which stay.
     Emplacement e;

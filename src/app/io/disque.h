@@ -1,9 +1,8 @@
 // Files on disk as users keep them: the guarded open of a file to load,
 // atomic saves, backup copies and the exclusive create.
 //
-// A load remembers what it met (donnees.h): a file that exists but could not
-// be read (or whose partial load could not be copied to its backup) is never
-// replaced by a save of the same run, which fails with the load's cause.
+// What a load met, and so whether a save may replace the file, is the
+// caller's to tell (donnees.h): these functions write where they are told.
 #ifndef BOUTIQUE_DISQUE_H
 #define BOUTIQUE_DISQUE_H
 
@@ -41,8 +40,7 @@ struct Garde {
 // written, synced and renamed over it, keeping the replaced file's bits, owner and group where the system
 // allows. Returns 0; -1 with errno telling why, or ECHEC_NON_ORDINAIRE, or
 // ECHEC_VERROU_PERDU under `garde`; the former file is then intact and no
-// temporary is left. A file the user may not write is never replaced, nor
-// one that its load could not read.
+// temporary is left. A file the user may not write is never replaced.
 int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode,
                             const Garde *garde = nullptr);
 // The same for a file that must not exist yet: -1 with EEXIST when it does,
