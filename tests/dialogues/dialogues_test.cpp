@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include "outils/dossier_jetable.h"
+#include "outils/en_processus.h"
 #include "outils/execution.h"
 #include "outils/fichiers_et_tubes.h"
 #include "outils/inventaire.h"
@@ -234,6 +235,21 @@ std::string raison_de_sauter(const fs::path &cas, const Conditions &conditions, 
     return "";
 }
 
+// Makes in `travail` the files a case starts from: its base, then its own
+// (avant/), and donnee/ unless the case runs without one.
+void preparer_travail(const fs::path &cas, const fs::path &travail, const Conditions &conditions)
+{
+    fs::create_directories(travail);
+    if (fs::exists(cas / "base")) {
+        std::string base = lire(cas / "base");
+        base.erase(base.find_last_not_of(" \n") + 1);
+        copier(fs::path(DOSSIER_BASES) / base, travail);
+    }
+    copier(cas / "avant", travail);
+    if (!conditions.sans_donnee)
+        fs::create_directories(travail / "donnee");
+}
+
 // Runs one case in `racine` and compares what it did with its expectations.
 void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, Variante variante)
 {
@@ -250,15 +266,7 @@ void jouer_cas(const fs::path &racine, const std::string &nom_du_cas, Variante v
         (variante == Variante::nombres_francais && conditions.langue == Langue::neutre))
         conditions.langue = Langue::nombres_francais;
     const fs::path travail = racine / "travail";
-    fs::create_directories(travail);
-    if (fs::exists(cas / "base")) {
-        std::string base = lire(cas / "base");
-        base.erase(base.find_last_not_of(" \n") + 1);
-        copier(fs::path(DOSSIER_BASES) / base, travail);
-    }
-    copier(cas / "avant", travail);
-    if (!conditions.sans_donnee)
-        fs::create_directories(travail / "donnee");
+    preparer_travail(cas, travail, conditions);
     const auto avant = inventaire(travail / "donnee");
     const auto dossier_avant = inventaire(travail);
 
@@ -393,6 +401,55 @@ TEST_P(DialogueMessagesEnC, EchoueSurLesTextesMarques)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, DialogueMessagesEnC, testing::ValuesIn(cas_francais_marques()), nom_de_test);
+
+// The cases of boutique that a run in this process plays as they stand: no
+// command line, no limit on the size of files, the locale of the tests.
+std::vector<std::string> cas_en_processus()
+{
+    std::vector<std::string> noms;
+    for (const std::string &nom : lister_cas()) {
+        const fs::path cas = dossier_cas() / nom;
+        std::string faute;
+        const Conditions c = lire_conditions(cas, &faute);
+        const char *programme = programme_du_cas(cas);
+        if (faute.empty() && programme && std::strcmp(programme, BINAIRE_BOUTIQUE) == 0 && c.arguments.empty() &&
+            c.limite_fichier < 0 && c.langue == Langue::neutre)
+            noms.push_back(nom);
+    }
+    return noms;
+}
+
+// A case played twice in this process, each time from its own starting
+// files at the same place, as the fuzz target plays its inputs: the second
+// run says, returns and leaves what the first did. Whatever a run keeps
+// that the start of the next does not set back (a kept text, what it knew
+// of a data file, a notice said once a run) shows here.
+class DialogueRejoue : public DossierTemporaire<std::string> {};
+
+TEST_P(DialogueRejoue, MemesOctetsLaSecondeFois)
+{
+    const fs::path cas = dossier_cas() / GetParam();
+    std::string faute;
+    const Conditions conditions = lire_conditions(cas, &faute);
+    Seance seances[2];
+    Inventaire donnees[2];
+    // The same path both times: a run in another folder would not meet what
+    // the first kept of its files.
+    const fs::path travail = racine / "travail";
+    for (int i = 0; i < 2; i++) {
+        if (i > 0)
+            fs::rename(travail, racine / "premiere");
+        preparer_travail(cas, travail, conditions);
+        ASSERT_TRUE(jouer_en_processus(travail.c_str(), lire(cas / "entree"), &seances[i])) << strerror(errno);
+        donnees[i] = inventaire(travail / "donnee");
+    }
+    EXPECT_EQ(seances[0].sortie, seances[1].sortie) << "sortie standard";
+    EXPECT_EQ(seances[0].erreur, seances[1].erreur) << "erreur standard";
+    EXPECT_EQ(seances[0].statut, seances[1].statut) << "statut de sortie";
+    EXPECT_EQ(donnees[0], donnees[1]) << "fichiers de donnee/";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, DialogueRejoue, testing::ValuesIn(cas_en_processus()), nom_de_test);
 
 // Runs that follow one another in the same working directory, where a
 // password written by one run must admit the manager at the next. A case
