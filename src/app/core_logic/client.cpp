@@ -9,34 +9,23 @@
 #include <string>
 
 #include "app/io/chargement.h"
-#include "app/io/disque.h"
+#include "app/io/conversions.h"
 #include "app/io/sortie.h"
-#include "app/io/verrou.h"
-#include "fusion.h"
+#include "table_fichier.h"
 
 const char CHEMIN_CLIENTS[] = "donnee/client.txt";
 
-// The records of `f`, up to `tPhysique`: how many were stored. `*plein`
-// tells whether a record came past them.
-static int lire_clients(FichierDonnees *f, int tNumClient[], float tCagnotte[], int tSus[], int tPhysique,
-                        bool *plein)
-{
-    int n = 0;
-    int entiers[2];
-    float cagnotte;
-    *plein = false;
-    while (lire_enregistrement(f, "dfd", entiers, &cagnotte)) {
-        if (n == tPhysique) {
-            *plein = true;
-            break;
-        }
-        tNumClient[n] = entiers[0];
-        tCagnotte[n] = cagnotte;
-        tSus[n] = entiers[1];
-        n++;
-    }
-    return n;
-}
+// The register's file: each line as "%d %.2f %d\n" would write it, the
+// number, the kitty and the flag.
+static const TableFichier REGISTRE = {
+    TABLE_CLIENTS,
+    CHEMIN_CLIENTS,
+    "dfd",
+    {"", " ", " ", "\n"},
+    Libelles{"Le client", "le client"},
+    "Le registre des clients n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n",
+    signaler_fopen,
+};
 
 // The register as the merge sees it: the number, then the kitty and the flag.
 static void vers_enregistrements(const int tNumClient[], const float tCagnotte[], const int tSus[], int n,
@@ -63,78 +52,17 @@ static void depuis_enregistrements(const Enregistrements &e, int tNumClient[], f
 
 int charger_clients(int tNumClient[], float tCagnotte[], int tSus[], int tPhysique)
 {
-    FichierDonnees f;
-    int n = 0;
-    if (ouvrir_donnees(&f, CHEMIN_CLIENTS)) {
-        bool plein;
-        n = lire_clients(&f, tNumClient, tCagnotte, tSus, tPhysique, &plein);
-        if (plein)
-            signaler_plein(&f);
-        n = fermer_donnees(&f, n);
-    }
     Enregistrements lus;
-    vers_enregistrements(tNumClient, tCagnotte, tSus, n, &lus);
-    table_chargee(TABLE_CLIENTS, lus);
+    const int n = charger_table(REGISTRE, &lus, tPhysique);
+    depuis_enregistrements(lus, tNumClient, tCagnotte, tSus);
     return n;
-}
-
-// Under the lock, the look at the register as it stands (see relire).
-static Relecture relire_registre(int tNumClient[], float tCagnotte[], int tSus[], int *n)
-{
-    *n = 0;
-    return relire(
-        CHEMIN_CLIENTS,
-        [&](FichierDonnees *f) {
-            bool plein = false;
-            *n = lire_clients(f, tNumClient, tCagnotte, tSus, CAPACITE, &plein);
-            return plein;
-        },
-        signaler_fopen);
-}
-
-static int ecrire_registre(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
-{
-    // Each line as "%d %.2f %d\n" would write it.
-    std::string texte;
-    for (int i = 0; i < tLogClient; i++)
-        ajouter_morceaux(&texte, tNumClient[i], " ", tCagnotte[i], " ", tSus[i], "\n");
-    int r = ecrire_fichier_atomique(CHEMIN_CLIENTS, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
-    if (r != 0 && r != ECHEC_VERROU_PERDU)
-        signaler_fopen(CHEMIN_CLIENTS, r);
-    return r == 0 ? 0 : -1;
-}
-
-// Under the lock: the register as this run holds it where the file is as
-// its load read it; else the file read again with this session's changes
-// on it.
-static int enregistrer_registre(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
-{
-    int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
-    float tCagnotteFichier[CAPACITE];
-    Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
-    if (relu == INCHANGE)
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient);
-    if (relu == RELU_EN_PARTIE)
-        erreur("Le registre des clients n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n");
-    if (relu != RELU)
-        return -1;
-    Enregistrements miens, fichier;
-    vers_enregistrements(tNumClient, tCagnotte, tSus, tLogClient, &miens);
-    vers_enregistrements(tNumFichier, tCagnotteFichier, tSusFichier, n, &fichier);
-    fusionner(TABLE_CLIENTS, miens, Libelles{"Le client", "le client"}, &fichier);
-    depuis_enregistrements(fichier, tNumFichier, tCagnotteFichier, tSusFichier);
-    return ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, fichier.n);
 }
 
 int sauvegarde_clients(const int tNumClient[], const float tCagnotte[], const int tSus[], int tLogClient)
 {
-    int verrou = prendre_verrou(CHEMIN_CLIENTS);
-    int r;
-    do
-        r = enregistrer_registre(tNumClient, tCagnotte, tSus, tLogClient);
-    while (reprendre_verrou(CHEMIN_CLIENTS, &verrou));
-    rendre_verrou(verrou);
-    return r;
+    Enregistrements miens;
+    vers_enregistrements(tNumClient, tCagnotte, tSus, tLogClient, &miens);
+    return sauvegarder_table(REGISTRE, miens) == TABLE_ENREGISTREE ? 0 : -1;
 }
 
 // Whether a kitty is written as a negative amount ("-0.00" is not one).
@@ -145,54 +73,49 @@ static bool ecrite_negative(float cagnotte)
     return texte[0] == '-' && texte != "-0.00";
 }
 
-// Under the lock: as enregistrer_registre, where only this client's kitty
-// changes, on the first record of its number.
-static Cagnotte enregistrer_sa_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[],
-                                   const float tCagnotte[], const int tSus[], int tLogClient)
-{
-    int tNumFichier[CAPACITE], tSusFichier[CAPACITE], n;
-    float tCagnotteFichier[CAPACITE];
-    Relecture relu = relire_registre(tNumFichier, tCagnotteFichier, tSusFichier, &n);
-    if (relu == INCHANGE)
-        return ecrire_registre(tNumClient, tCagnotte, tSus, tLogClient) == 0 ? CAGNOTTE_ENREGISTREE
-                                                                              : CAGNOTTE_NON_ENREGISTREE;
-    if (relu == RELECTURE_ECHOUEE || relu == SAUVEGARDE_REFUSEE)
-        return CAGNOTTE_NON_ENREGISTREE;
-    if (relu == RELU_EN_PARTIE) {
-        erreur("Le registre des clients n'a pu être relu en entier : la cagnotte du client %d n'est pas "
-               "enregistrée.\n",
-               numClient);
-        return CAGNOTTE_LAISSEE;
-    }
-    int j = trouver_index_client(numClient, tNumFichier, n);
-    int i = trouver_index_client(numClient, tNumClient, tLogClient);
-    if (j == -1 || i == -1) {
-        erreur("Le client %d n'est plus au registre : sa cagnotte n'est pas enregistrée.\n", numClient);
-        return CAGNOTTE_LAISSEE;
-    }
-    const float finale = tCagnotte[i];
-    float &cagnotte = tCagnotteFichier[j];
-    cagnotte = cagnotte_fusionnee(cagnotteChargee, finale, cagnotte);
-    if (ecrire_registre(tNumFichier, tCagnotteFichier, tSusFichier, n) != 0)
-        return CAGNOTTE_NON_ENREGISTREE;
-    // What another session spent of the same kitty meanwhile.
-    if (ecrite_negative(cagnotte) && !ecrite_negative(finale))
-        erreur("Attention : la cagnotte du client %d est négative (%.2f euros) : elle a servi dans une autre "
-               "session en même temps.\n",
-               numClient, cagnotte);
-    return CAGNOTTE_ENREGISTREE;
-}
-
 Cagnotte enregistrer_cagnotte(int numClient, float cagnotteChargee, const int tNumClient[], const float tCagnotte[],
                          const int tSus[], int tLogClient)
 {
-    int verrou = prendre_verrou(CHEMIN_CLIENTS);
-    Cagnotte r;
-    do
-        r = enregistrer_sa_cagnotte(numClient, cagnotteChargee, tNumClient, tCagnotte, tSus, tLogClient);
-    while (reprendre_verrou(CHEMIN_CLIENTS, &verrou));
-    rendre_verrou(verrou);
-    return r;
+    // Onto the register as it stands, only this client's kitty changes, on
+    // the first record of its number.
+    float finale = 0;
+    int j = -1;
+    const Fusion sa_cagnotte = [&](const Enregistrements &miens, Enregistrements *fichier, bool partiel) {
+        if (partiel) {
+            erreur("Le registre des clients n'a pu être relu en entier : la cagnotte du client %d n'est pas "
+                   "enregistrée.\n",
+                   numClient);
+            return false;
+        }
+        j = trouver_index_client(numClient, fichier->cle, fichier->n);
+        const int i = trouver_index_client(numClient, miens.cle, miens.n);
+        if (j == -1 || i == -1) {
+            erreur("Le client %d n'est plus au registre : sa cagnotte n'est pas enregistrée.\n", numClient);
+            return false;
+        }
+        finale = static_cast<float>(miens.champ[i][0]);
+        const float ecrite = static_cast<float>(fichier->champ[j][0]);
+        fichier->champ[j][0] = cagnotte_fusionnee(cagnotteChargee, finale, ecrite);
+        return true;
+    };
+    const ApresFusion avertir = [&](const Enregistrements &ecrit) {
+        // What another session spent of the same kitty meanwhile.
+        const float cagnotte = static_cast<float>(ecrit.champ[j][0]);
+        if (ecrite_negative(cagnotte) && !ecrite_negative(finale))
+            erreur("Attention : la cagnotte du client %d est négative (%.2f euros) : elle a servi dans une autre "
+                   "session en même temps.\n",
+                   numClient, cagnotte);
+    };
+    Enregistrements miens;
+    vers_enregistrements(tNumClient, tCagnotte, tSus, tLogClient, &miens);
+    switch (sauvegarder_table(REGISTRE, miens, sa_cagnotte, avertir)) {
+    case TABLE_ENREGISTREE:
+        return CAGNOTTE_ENREGISTREE;
+    case TABLE_LAISSEE:
+        return CAGNOTTE_LAISSEE;
+    default:
+        return CAGNOTTE_NON_ENREGISTREE;
+    }
 }
 
 int trouver_index_article(int reference, const int tRef[], int tLogique)

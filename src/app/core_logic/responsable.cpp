@@ -5,12 +5,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/io/chargement.h"
+#include "app/io/conversions.h"
 #include "app/io/disque.h"
 #include "app/io/donnees.h"
+#include "app/io/lecteur.h"
 #include "app/io/sortie.h"
-#include "app/io/verrou.h"
 #include "fusion.h"
+#include "table_fichier.h"
 // Each change of a table first calls its screen, which reads and checks the
 // values (affichAjoutArticle ...): the logic includes the screens by design.
 #include "app/interface/interface_resp.h"
@@ -18,31 +19,23 @@
 const char CHEMIN_ARTICLES[] = "donnee/articles.txt";
 const char CHEMIN_MDP[] = "donnee/mdp.txt";
 
-// What a failed save of the catalogue says.
-static const char PROBLEME_OUVERTURE[] = "\n Problème ouverture ficher\n";
-
-// The records of `f`, up to `tPhysique`: how many were stored. `*plein`
-// tells whether a record came past them.
-static int lire_articles(FichierDonnees *f, int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique,
-                         bool *plein)
+// What a failed look at, read or save of the catalogue says.
+static void signaler_catalogue(const char *, int)
 {
-    int n = 0;
-    int ref;
-    float valeurs[3];
-    *plein = false;
-    while (lire_enregistrement(f, "dfff", &ref, valeurs)) {
-        if (n == tPhysique) {
-            *plein = true;
-            break;
-        }
-        tRef[n] = ref;
-        tPoids[n] = valeurs[0];
-        tVol[n] = valeurs[1];
-        tPrix[n] = valeurs[2];
-        n++;
-    }
-    return n;
+    erreur("\n Problème ouverture ficher\n");
 }
+
+// The catalogue's file: each line as "\t %d\t  %.2f\t %.2f\t %.2f\n" would
+// write it, the reference, the weight, the volume and the price.
+static const TableFichier CATALOGUE = {
+    TABLE_ARTICLES,
+    CHEMIN_ARTICLES,
+    "dfff",
+    {"\t ", "\t  ", "\t ", "\t ", "\n"},
+    Libelles{"L'article", "l'article"},
+    "Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n",
+    signaler_catalogue,
+};
 
 // The catalogue as the merge sees it: the reference, then the weight, the
 // volume and the price.
@@ -71,85 +64,17 @@ static void depuis_enregistrements(const Enregistrements &e, int tRef[], float t
 
 int chargementArticles(int tRef[], float tPoids[], float tVol[], float tPrix[], int tPhysique)
 {
-    FichierDonnees f;
-    int n = 0;
-    if (ouvrir_donnees(&f, CHEMIN_ARTICLES)) {
-        bool plein;
-        n = lire_articles(&f, tRef, tPoids, tVol, tPrix, tPhysique, &plein);
-        if (plein)
-            signaler_plein(&f);
-        n = fermer_donnees(&f, n);
-    }
     Enregistrements lus;
-    vers_enregistrements(tRef, tPoids, tVol, tPrix, n, &lus);
-    table_chargee(TABLE_ARTICLES, lus);
+    const int n = charger_table(CATALOGUE, &lus, tPhysique);
+    depuis_enregistrements(lus, tRef, tPoids, tVol, tPrix);
     return n;
-}
-
-static int ecrire_catalogue(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
-                            int tLogique)
-{
-    // Each line as "\t %d\t  %.2f\t %.2f\t %.2f\n" would write it.
-    std::string texte;
-    for (int i = 0; i < tLogique; i++)
-        ajouter_morceaux(&texte, "\t ", tRef[i], "\t  ", tPoids[i], "\t ", tVol[i], "\t ", tPrix[i], "\n");
-    const int r = ecrire_fichier_atomique(CHEMIN_ARTICLES, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
-    if (r != 0 && r != ECHEC_VERROU_PERDU)
-        erreur(PROBLEME_OUVERTURE);
-    return r == 0 ? 0 : -1;
-}
-
-static void signaler_relecture(const char *, int)
-{
-    erreur(PROBLEME_OUVERTURE);
-}
-
-// Under the lock, the look at the catalogue as it stands (see relire).
-static Relecture relire_catalogue(int tRef[], float tPoids[], float tVol[], float tPrix[], int *n)
-{
-    *n = 0;
-    return relire(
-        CHEMIN_ARTICLES,
-        [&](FichierDonnees *f) {
-            bool plein = false;
-            *n = lire_articles(f, tRef, tPoids, tVol, tPrix, CAPACITE, &plein);
-            return plein;
-        },
-        signaler_relecture);
-}
-
-// Under the lock: the catalogue as this run holds it where the file is as
-// its load read it; else the file read again with this session's changes
-// on it.
-static int enregistrer_catalogue(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[],
-                                 int tLogique)
-{
-    int tRefFichier[CAPACITE], n;
-    float tPoidsFichier[CAPACITE], tVolFichier[CAPACITE], tPrixFichier[CAPACITE];
-    Relecture relu = relire_catalogue(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, &n);
-    if (relu == INCHANGE)
-        return ecrire_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
-    if (relu == RELU_EN_PARTIE)
-        erreur("Le catalogue n'a pu être relu en entier : vos changements n'y sont pas enregistrés.\n");
-    if (relu != RELU)
-        return -1;
-    Enregistrements miens, fichier;
-    vers_enregistrements(tRef, tPoids, tVol, tPrix, tLogique, &miens);
-    vers_enregistrements(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, n, &fichier);
-    fusionner(TABLE_ARTICLES, miens, Libelles{"L'article", "l'article"}, &fichier);
-    depuis_enregistrements(fichier, tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier);
-    return ecrire_catalogue(tRefFichier, tPoidsFichier, tVolFichier, tPrixFichier, fichier.n);
 }
 
 int sauvegardArticles(const int tRef[], const float tPoids[], const float tVol[], const float tPrix[], int tLogique)
 {
-    int verrou = prendre_verrou(CHEMIN_ARTICLES);
-    int r;
-    do
-        r = enregistrer_catalogue(tRef, tPoids, tVol, tPrix, tLogique);
-    while (reprendre_verrou(CHEMIN_ARTICLES, &verrou));
-    rendre_verrou(verrou);
-    return r;
+    Enregistrements miens;
+    vers_enregistrements(tRef, tPoids, tVol, tPrix, tLogique, &miens);
+    return sauvegarder_table(CATALOGUE, miens) == TABLE_ENREGISTREE ? 0 : -1;
 }
 
 // ------------------------------------------------- catalogue and register

@@ -1,0 +1,138 @@
+#include "table_fichier.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/io/chargement.h"
+#include "app/io/conversions.h"
+#include "app/io/disque.h"
+#include "app/io/sortie.h"
+#include "app/io/verrou.h"
+#include "tables.h"
+
+static int nb_champs(const TableFichier &t) { return static_cast<int>(strlen(t.champs)) - 1; }
+
+// The records of `f`, up to `tPhysique`, into `e`. `*plein` tells whether a
+// record came past them.
+static void lire_table(const TableFichier &t, FichierDonnees *f, Enregistrements *e, int tPhysique, bool *plein)
+{
+    const int champs = nb_champs(t);
+    int entiers[CHAMPS_MAX + 1];
+    float reels[CHAMPS_MAX + 1];
+    e->n = 0;
+    e->nb_champs = champs;
+    *plein = false;
+    while (lire_enregistrement(f, t.champs, entiers, reels)) {
+        if (e->n == tPhysique) {
+            *plein = true;
+            break;
+        }
+        const int i = e->n++;
+        e->cle[i] = entiers[0];
+        int entier = 1, reel = 0;
+        for (int k = 0; k < CHAMPS_MAX; k++) {
+            if (k >= champs)
+                e->champ[i][k] = 0;
+            else if (t.champs[k + 1] == 'd')
+                e->champ[i][k] = entiers[entier++];
+            else
+                e->champ[i][k] = reels[reel++];
+        }
+    }
+}
+
+int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
+{
+    if (tPhysique > CAPACITE)
+        tPhysique = CAPACITE;
+    FichierDonnees f;
+    e->n = 0;
+    e->nb_champs = nb_champs(t);
+    if (ouvrir_donnees(&f, t.chemin)) {
+        bool plein;
+        lire_table(t, &f, e, tPhysique, &plein);
+        if (plein)
+            signaler_plein(&f);
+        e->n = fermer_donnees(&f, e->n);
+    }
+    table_chargee(t.table, *e);
+    return e->n;
+}
+
+// Under the lock, the look at the file as it stands (see relire).
+static Relecture relire_table(const TableFichier &t, Enregistrements *fichier)
+{
+    fichier->n = 0;
+    fichier->nb_champs = nb_champs(t);
+    return relire(
+        t.chemin,
+        [&](FichierDonnees *f) {
+            bool plein = false;
+            lire_table(t, f, fichier, CAPACITE, &plein);
+            return plein;
+        },
+        t.echec);
+}
+
+static SauvegardeTable ecrire_table(const TableFichier &t, const Enregistrements &e)
+{
+    std::string texte;
+    for (int i = 0; i < e.n; i++) {
+        ajouter_morceaux(&texte, t.separateurs[0], e.cle[i], t.separateurs[1]);
+        for (int k = 0; k < e.nb_champs; k++) {
+            if (t.champs[k + 1] == 'd')
+                ajouter_morceaux(&texte, static_cast<int>(e.champ[i][k]), t.separateurs[k + 2]);
+            else
+                ajouter_morceaux(&texte, static_cast<float>(e.champ[i][k]), t.separateurs[k + 2]);
+        }
+    }
+    const int r = ecrire_fichier_atomique(t.chemin, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
+    if (r != 0 && r != ECHEC_VERROU_PERDU)
+        t.echec(t.chemin, r);
+    return r == 0 ? TABLE_ENREGISTREE : TABLE_NON_ENREGISTREE;
+}
+
+// Under the lock: the table as this run holds it where the file is as its
+// load read it; else the file read again with the merge on it.
+static SauvegardeTable enregistrer_table(const TableFichier &t, const Enregistrements &miens, const Fusion &fusion,
+                                         const ApresFusion &apres)
+{
+    Enregistrements fichier;
+    const Relecture relu = relire_table(t, &fichier);
+    if (relu == INCHANGE)
+        return ecrire_table(t, miens);
+    // A look that failed, or a save refused since the load: said by the look.
+    if (relu != RELU && relu != RELU_EN_PARTIE)
+        return TABLE_NON_ENREGISTREE;
+    if (!fusion(miens, &fichier, relu == RELU_EN_PARTIE))
+        return TABLE_LAISSEE;
+    const SauvegardeTable r = ecrire_table(t, fichier);
+    if (r == TABLE_ENREGISTREE && apres)
+        apres(fichier);
+    return r;
+}
+
+SauvegardeTable sauvegarder_table(const TableFichier &t, const Enregistrements &miens, const Fusion &fusion,
+                                  const ApresFusion &apres)
+{
+    int verrou = prendre_verrou(t.chemin);
+    SauvegardeTable r;
+    do
+        r = enregistrer_table(t, miens, fusion, apres);
+    while (reprendre_verrou(t.chemin, &verrou));
+    rendre_verrou(verrou);
+    return r;
+}
+
+SauvegardeTable sauvegarder_table(const TableFichier &t, const Enregistrements &miens)
+{
+    const Fusion enregistrements_et_champs = [&t](const Enregistrements &m, Enregistrements *fichier, bool partiel) {
+        if (partiel) {
+            erreur("%s", t.relu_en_partie);
+            return false;
+        }
+        fusionner(t.table, m, t.libelles, fichier);
+        return true;
+    };
+    return sauvegarder_table(t, miens, enregistrements_et_champs, nullptr);
+}
