@@ -5,6 +5,7 @@
 // written between texts of its own.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void signaler(const char *chemin, int resultat) { erreur("échec %s %d\n", chemin, resultat); }
+void signaler(const char *chemin, int cause) { erreur("échec %s %d\n", chemin, cause); }
 
 const TableFichier TABLE = {
     TABLE_ARTICLES, "donnee/table.txt",     "dfdf", {"\t", " ", "  ", "\t\t", "\n"},
@@ -145,7 +146,7 @@ TEST_F(TableEnFichier, FichierDisparuNonEnregistre)
     fs::remove(jetable.donnee() / "table.txt");
     EXPECT_EQ(TABLE_NON_ENREGISTREE, sauvegarder_table(TABLE, miens));
     EXPECT_FALSE(fs::exists(jetable.donnee() / "table.txt"));
-    EXPECT_EQ(dit(), "échec donnee/table.txt -1\n");
+    EXPECT_EQ(dit(), "échec donnee/table.txt " + std::to_string(ENOENT) + "\n");
 }
 
 // A merge of one's own: what it leaves is not written and nothing after it

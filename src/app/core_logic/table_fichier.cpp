@@ -88,7 +88,7 @@ static SauvegardeTable ecrire_table(const TableFichier &t, const Enregistrements
     }
     const int r = ecrire_fichier_atomique(t.chemin, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
     if (r != 0 && r != ECHEC_VERROU_PERDU)
-        t.echec(t.chemin, r);
+        t.echec(t.chemin, cause_de(r));
     return r == 0 ? TABLE_ENREGISTREE : TABLE_NON_ENREGISTREE;
 }
 

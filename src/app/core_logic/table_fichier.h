@@ -15,8 +15,8 @@
 // key first, an int), how its lines are written (the texts before the key,
 // after it, and after each field), how the merge names its records, what
 // is said where the merge meets a file it could not read again whole, and
-// what a failed look, read or write of it says (`resultat` as the
-// functions of disque.h give it).
+// what a failed look, read or write of it says (for `cause`, an errno or
+// ECHEC_NON_ORDINAIRE).
 struct TableFichier {
     Table table;
     const char *chemin;
@@ -24,7 +24,7 @@ struct TableFichier {
     const char *separateurs[CHAMPS_MAX + 2];
     Libelles libelles;
     const char *relu_en_partie;
-    void (*echec)(const char *chemin, int resultat);
+    void (*echec)(const char *chemin, int cause);
 };
 
 // Loads up to `tPhysique` (at most CAPACITE) records of the file into `e`

@@ -10,12 +10,12 @@
 #include "donnees.h"
 #include "sortie.h"
 
-void signaler_fopen(const char *chemin, int resultat)
+void signaler_fopen(const char *chemin, int cause)
 {
-    if (resultat == ECHEC_NON_ORDINAIRE)
+    if (cause == ECHEC_NON_ORDINAIRE)
         erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin_en_cause(chemin));
     else
-        erreur("fopen: %s\n", strerror(errno));
+        erreur("fopen: %s\n", strerror(cause));
 }
 
 bool ouvrir_donnees(FichierDonnees *f, const char *chemin)
@@ -24,7 +24,7 @@ bool ouvrir_donnees(FichierDonnees *f, const char *chemin)
     f->etat = CHARGEMENT_EN_COURS;
     f->fd = ouvrir_pour_charger(chemin);
     if (f->fd < 0) {
-        signaler_fopen(chemin, f->fd);
+        signaler_fopen(chemin, cause_de(f->fd));
         f->fd = -1;
         noter_chargement(chemin, -1);
         return false;
@@ -73,7 +73,7 @@ int fermer_donnees(FichierDonnees *f, int n)
     int garde = n;
     if (f->lecteur.erreur != 0) {
         // The file could not be read whole: nothing of it is kept.
-        erreur("fopen: %s\n", strerror(f->lecteur.erreur));
+        signaler_fopen(f->chemin, f->lecteur.erreur);
         refuser_sauvegardes(f->chemin, f->lecteur.erreur, nullptr);
         garde = 0;
     } else {
@@ -118,15 +118,14 @@ Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)
                  void (*echec)(const char *chemin, int resultat))
 {
     if (const int cause = cause_du_refus(chemin)) {
-        errno = cause == ECHEC_NON_ORDINAIRE ? 0 : cause;
-        echec(chemin, cause == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : -1);
+        echec(chemin, cause);
         return SAUVEGARDE_REFUSEE;
     }
     int fd;
     bool inchange;
     int r = regarder(chemin, &fd, &inchange);
     if (r != 0) {
-        echec(chemin, r);
+        echec(chemin, cause_de(r));
         return RELECTURE_ECHOUEE;
     }
     Descripteur tel_quel(fd);
@@ -135,13 +134,14 @@ Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)
     FichierDonnees f;
     bool plein = false;
     bool lisible = relire_donnees(&f, chemin, fd);
+    int cause = errno;
     if (lisible) {
         plein = lire(&f);
-        lisible = f.lecteur.erreur == 0;
-        errno = f.lecteur.erreur;
+        cause = f.lecteur.erreur;
+        lisible = cause == 0;
     }
     if (!lisible) {
-        echec(chemin, -1);
+        echec(chemin, cause);
         return RELECTURE_ECHOUEE;
     }
     return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;

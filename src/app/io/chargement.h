@@ -4,13 +4,18 @@
 #ifndef BOUTIQUE_CHARGEMENT_H
 #define BOUTIQUE_CHARGEMENT_H
 
+#include <cerrno>
 #include <functional>
 
 #include "lecteur.h"
 
-// The "fopen" line of a failed open or save, as the functions of disque.h
-// return it (errno is read for -1).
-void signaler_fopen(const char *chemin, int resultat);
+// The cause of a failure as the functions of disque.h return it, taken
+// right after the failing call: errno for -1, else the result itself
+// (ECHEC_NON_ORDINAIRE).
+inline int cause_de(int resultat) { return resultat == -1 ? errno : resultat; }
+// The "fopen" line of a failed open, read or save of `chemin` for `cause`:
+// an errno, or ECHEC_NON_ORDINAIRE.
+void signaler_fopen(const char *chemin, int cause);
 
 // A data file being loaded record by record, read as it goes.
 enum EtatChargement { CHARGEMENT_EN_COURS, CHARGEMENT_COMPLET, CHARGEMENT_ARRETE, CHARGEMENT_PLEIN };
@@ -57,10 +62,9 @@ enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE, SAUVEGARDE_R
 // whether a record came past the table. RELU_EN_PARTIE where the read stops
 // before the end (a record it cannot read, or more than the table holds):
 // writing it would lose what follows. A refusal, a look or a read that
-// fails is said by `echec`, with the failure as ouvrir_ordinaire gives it
-// (-1, errno telling why, or ECHEC_NON_ORDINAIRE): the load's cause for a
-// refusal, -1 for a read.
+// fails is said by `echec`, with its cause (an errno, or
+// ECHEC_NON_ORDINAIRE): the load's for a refusal.
 Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
-                 void (*echec)(const char *chemin, int resultat));
+                 void (*echec)(const char *chemin, int cause));
 
 #endif
