@@ -36,8 +36,8 @@ static bool empreinte_descripteur(int fd, uint64_t *empreinte)
 struct Fiche {
     std::string chemin;
     // Whether its load found the file, and the digest of what it read
-    // (unknown when it could not be taken, or before any record was read:
-    // the file is then read again).
+    // (unknown when it could not be taken, or before it was noted: the
+    // file is then read again).
     bool present = false;
     bool connu = false;
     uint64_t empreinte = FNV_DEPART;
