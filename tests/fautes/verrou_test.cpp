@@ -23,6 +23,78 @@
 
 namespace {
 
+// Who runs a save or tries the lock: a numeric user with no account.
+struct Identite {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groupes;
+};
+
+// Another user's process that holds flock on files while a save runs.
+struct Tenant {
+    pid_t pid = -1;
+    int fin = -1;       // closed to let it go
+    bool tient = false; // it holds every lock it was asked to take
+};
+
+// Starts `qui`'s process: it becomes `qui`, checks `avant` where there is
+// one, takes an exclusive flock on each of `fichiers` (opened to read,
+// without blocking) and holds them until relacher(). Returns once it holds
+// them, or has given up.
+Tenant tenir(const Identite &qui, const std::vector<fs::path> &fichiers, const std::function<bool()> &avant = nullptr)
+{
+    Tenant t;
+    int pret[2];
+    if (pipe(pret) != 0)
+        return t;
+    int fin[2];
+    if (pipe(fin) != 0) {
+        close(pret[0]);
+        close(pret[1]);
+        return t;
+    }
+    t.pid = fork();
+    if (t.pid == 0) {
+        close(pret[0]);
+        close(fin[1]);
+        if (setgroups(qui.groupes.size(), qui.groupes.data()) != 0 || setgid(qui.gid) != 0 || setuid(qui.uid) != 0)
+            _exit(10);
+        if (avant && !avant())
+            _exit(11);
+        for (const fs::path &p : fichiers) {
+            const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+                _exit(12);
+        }
+        char c = 1;
+        if (write(pret[1], &c, 1) != 1)
+            _exit(13);
+        (void)!read(fin[0], &c, 1);
+        _exit(0);
+    }
+    close(pret[1]);
+    close(fin[0]);
+    char c;
+    t.tient = t.pid > 0 && read(pret[0], &c, 1) == 1;
+    close(pret[0]);
+    t.fin = fin[1];
+    return t;
+}
+
+// Lets the process of tenir() go: its exit status, 0 where it held every
+// lock (10: it could not become its user, 11: `avant` refused, 12: a lock
+// it could not take, 13: its pipe), -1 where it did not exit.
+int relacher(Tenant *t)
+{
+    if (t->fin >= 0)
+        close(t->fin);
+    t->fin = -1;
+    int statut = 0;
+    if (t->pid <= 0 || waitpid(t->pid, &statut, 0) != t->pid || !WIFEXITED(statut))
+        return -1;
+    return WEXITSTATUS(statut);
+}
+
 // The lock file the first save makes: its owner and group the folder's,
 // read and write for its owner, for its group where the folder's group
 // writes, and an ACL entry for each other writer that the folder's access
@@ -261,40 +333,12 @@ TEST_F(Sessions, UnEtrangerNeRetardeRien)
     // The lock file, made by a first save.
     const Resultat premiere = d.executer(CLIENT_12.debut + CLIENT_12.suite);
     ASSERT_EQ("", premiere.erreur);
-    int pret[2], fin[2];
-    ASSERT_EQ(0, pipe(pret));
-    ASSERT_EQ(0, pipe(fin));
-    const pid_t etranger = fork();
-    ASSERT_GE(etranger, 0);
-    if (etranger == 0) {
-        close(pret[0]);
-        close(fin[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(USAGER) != 0 || setuid(USAGER) != 0)
-            _exit(10);
-        if (open((d.donnee() / ".verrou").c_str(), O_RDONLY | O_NONBLOCK) >= 0 || errno != EACCES)
-            _exit(11);
-        for (const fs::path &p : {d.travail(), d.donnee(), d.donnee() / "client.txt", d.donnee() / "articles.txt"}) {
-            int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
-            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
-                _exit(12);
-        }
-        char c = 1;
-        if (write(pret[1], &c, 1) != 1)
-            _exit(13);
-        (void)!read(fin[0], &c, 1);
-        _exit(0);
-    }
-    close(pret[1]);
-    close(fin[0]);
-    char c;
-    const bool tient = read(pret[0], &c, 1) == 1;
-    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite) : Resultat();
-    close(fin[1]);
-    close(pret[0]);
-    int statut = 0;
-    ASSERT_EQ(etranger, waitpid(etranger, &statut, 0));
-    ASSERT_TRUE(WIFEXITED(statut));
-    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : verrou ouvert, 12 : verrou d'un fichier, 13 : tube";
+    const fs::path verrou = d.donnee() / ".verrou";
+    Tenant etranger =
+        tenir({USAGER, USAGER, {}}, {d.travail(), d.donnee(), d.donnee() / "client.txt", d.donnee() / "articles.txt"},
+              [&verrou] { return open(verrou.c_str(), O_RDONLY | O_NONBLOCK) < 0 && errno == EACCES; });
+    const Resultat r = etranger.tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite) : Resultat();
+    ASSERT_EQ(0, relacher(&etranger)) << "10 : usager, 11 : verrou ouvert, 12 : verrou d'un fichier, 13 : tube";
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     EXPECT_EQ(boutique("12 12.00 0\n30 5.00 0\n"), inventaire(d.donnee()));
@@ -475,13 +519,6 @@ TEST_F(Sessions, ArretRetenuPendantLaSauvegarde)
 }
 
 // ------------------------------------------- the lock of a shared shop
-
-// Who runs a save or tries the lock: a numeric user with no account.
-struct Identite {
-    uid_t uid;
-    gid_t gid;
-    std::vector<gid_t> groupes;
-};
 
 const gid_t G = 4242;
 const Identite PROPRIETAIRE = {65530, 65530, {G}}; // owns donnee/, a member of its group
@@ -677,40 +714,13 @@ TEST_F(Sessions, UnLecteurNeRetientPasUnTemporaireAbandonne)
     ecrire(abandonne, "12 99.00 0\n");
     ASSERT_EQ(0, chown(abandonne.c_str(), MEMBRE.uid, G));
     ASSERT_EQ(0, chmod(abandonne.c_str(), 0644));
-    int pret[2], fin[2];
-    ASSERT_EQ(0, pipe(pret));
-    ASSERT_EQ(0, pipe(fin));
-    const pid_t lecteur = fork();
-    ASSERT_GE(lecteur, 0);
-    if (lecteur == 0) {
-        close(pret[0]);
-        close(fin[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(LECTEUR.gid) != 0 || setuid(LECTEUR.uid) != 0)
-            _exit(10);
-        const int fd = open(abandonne.c_str(), O_RDONLY);
-        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
-            _exit(11);
-        char c = 1;
-        if (write(pret[1], &c, 1) != 1)
-            _exit(12);
-        (void)!read(fin[0], &c, 1);
-        _exit(0);
-    }
-    close(pret[1]);
-    close(fin[0]);
-    char c;
-    const bool tient = read(pret[0], &c, 1) == 1;
+    Tenant lecteur = tenir(LECTEUR, {abandonne});
     const std::string programme = programme_pour_tous(d, BINAIRE_BOUTIQUE);
     Options o;
     lancer_en_tant_que(AUTRE_MEMBRE, programme, &o);
-    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite, o) : Resultat();
+    const Resultat r = lecteur.tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite, o) : Resultat();
     const bool retire = !fs::exists(fs::symlink_status(abandonne));
-    close(fin[1]);
-    close(pret[0]);
-    int statut = 0;
-    ASSERT_EQ(lecteur, waitpid(lecteur, &statut, 0));
-    ASSERT_TRUE(WIFEXITED(statut));
-    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : temporaire, 12 : tube";
+    ASSERT_EQ(0, relacher(&lecteur)) << "10 : usager, 12 : temporaire, 13 : tube";
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
@@ -734,40 +744,12 @@ TEST_F(Sessions, UnMembreQuiLitTientUnVieuxVerrouSansEffet)
     ecrire(verrou, "");
     ASSERT_EQ(0, chown(verrou.c_str(), PROPRIETAIRE.uid, G));
     ASSERT_EQ(0, chmod(verrou.c_str(), 0660));
-    int pret[2], fin[2];
-    ASSERT_EQ(0, pipe(pret));
-    ASSERT_EQ(0, pipe(fin));
-    const pid_t membre = fork();
-    ASSERT_GE(membre, 0);
-    if (membre == 0) {
-        close(pret[0]);
-        close(fin[1]);
-        if (setgroups(MEMBRE.groupes.size(), MEMBRE.groupes.data()) != 0 || setgid(MEMBRE.gid) != 0 ||
-            setuid(MEMBRE.uid) != 0)
-            _exit(10);
-        const int fd = open(verrou.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
-            _exit(11);
-        char c = 1;
-        if (write(pret[1], &c, 1) != 1)
-            _exit(12);
-        (void)!read(fin[0], &c, 1);
-        _exit(0);
-    }
-    close(pret[1]);
-    close(fin[0]);
-    char c;
-    const bool tient = read(pret[0], &c, 1) == 1;
+    Tenant membre = tenir(MEMBRE, {verrou});
     Options o;
     o.duree_max = 10; // the save would wait for ever
-    const Resultat r = tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite, o) : Resultat();
-    const bool libre = tient && !verrou_tenu(verrou);
-    close(fin[1]);
-    close(pret[0]);
-    int statut = 0;
-    ASSERT_EQ(membre, waitpid(membre, &statut, 0));
-    ASSERT_TRUE(WIFEXITED(statut));
-    ASSERT_EQ(0, WEXITSTATUS(statut)) << "10 : usager, 11 : verrou, 12 : tube";
+    const Resultat r = membre.tient ? d.executer(CLIENT_12.debut + CLIENT_12.suite, o) : Resultat();
+    const bool libre = membre.tient && !verrou_tenu(verrou);
+    ASSERT_EQ(0, relacher(&membre)) << "10 : usager, 12 : verrou, 13 : tube";
     EXPECT_EQ(0, r.statut);
     EXPECT_EQ("", r.erreur);
     EXPECT_EQ(DEUX_APRES, lire(d.donnee() / "client.txt"));
