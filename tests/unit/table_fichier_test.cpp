@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -134,6 +135,16 @@ TEST_F(TableEnFichier, ChargementParChamps)
     EXPECT_EQ(0.25, e.champ[1][2]);
     EXPECT_EQ(dit(), "Tableau plein\nAttention : lecture de donnee/table.txt arrêtée après 2 enregistrements ; "
                      "fichier complet copié dans donnee/table.txt.bak\n");
+}
+
+// A file that cannot be opened loads as an empty table, its open's cause
+// said by the load's own line, whatever the table says of its saves.
+TEST_F(TableEnFichier, ChargementSansFichier)
+{
+    Enregistrements e;
+    EXPECT_EQ(0, charger_table(TABLE, &e, CAPACITE));
+    EXPECT_EQ(0, e.n);
+    EXPECT_EQ(dit(), std::string("fopen: ") + strerror(ENOENT) + "\n");
 }
 
 // A file gone since the load: its look fails, said by the table's own

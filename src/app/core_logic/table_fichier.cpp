@@ -48,12 +48,17 @@ int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
     FichierDonnees f;
     e->n = 0;
     e->nb_champs = nb_champs(t);
-    if (ouvrir_donnees(&f, t.chemin)) {
+    int cause;
+    if (ouvrir_donnees(&f, t.chemin, &cause)) {
         bool plein;
         lire_table(t, &f, e, tPhysique, &plein);
-        if (plein)
-            signaler_plein(&f);
+        if (plein) {
+            erreur("Tableau plein");
+            noter_plein(&f);
+        }
         e->n = fermer_donnees(&f, e->n);
+    } else {
+        signaler_fopen(t.chemin, cause);
     }
     table_chargee(t.table, *e);
     return e->n;

@@ -18,13 +18,13 @@ void signaler_fopen(const char *chemin, int cause)
         erreur("fopen: %s\n", strerror(cause));
 }
 
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin)
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin, int *cause)
 {
     f->chemin = chemin;
     f->etat = CHARGEMENT_EN_COURS;
     f->fd = ouvrir_pour_charger(chemin);
     if (f->fd < 0) {
-        signaler_fopen(chemin, cause_de(f->fd));
+        *cause = cause_de(f->fd);
         f->fd = -1;
         noter_chargement(chemin, -1);
         return false;
@@ -62,11 +62,7 @@ bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, fl
     return true;
 }
 
-void signaler_plein(FichierDonnees *f)
-{
-    erreur("Tableau plein");
-    f->etat = CHARGEMENT_PLEIN;
-}
+void noter_plein(FichierDonnees *f) { f->etat = CHARGEMENT_PLEIN; }
 
 int fermer_donnees(FichierDonnees *f, int n)
 {

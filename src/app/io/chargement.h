@@ -26,11 +26,11 @@ struct FichierDonnees {
     EtatChargement etat;
 };
 
-// Opens a data file for loading; false (after the "fopen" report) when it
-// cannot be read. A byte-order mark at its start is skipped. What the load
+// Opens a data file for loading; false, with the cause (an errno, or
+// ECHEC_NON_ORDINAIRE), when it cannot be read, which the caller says. A byte-order mark at its start is skipped. What the load
 // is about to read is noted (its digest, before any record is read), for
 // the save to tell whether another writer changed the file meanwhile.
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin);
+bool ouvrir_donnees(FichierDonnees *f, const char *chemin, int *cause);
 // Skips the byte-order mark at the start of the open file `fd`, whose
 // offset is at its start: false, errno telling why, when its first bytes
 // cannot be read.
@@ -39,8 +39,8 @@ bool sauter_marque(int fd);
 // 'f' for a float, into `entiers` and `reels` in that order. False at the end
 // of the file or at a record that cannot be read whole.
 bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels);
-// A record was read while the table was full.
-void signaler_plein(FichierDonnees *f);
+// A record was read while the table was full: the load stops there.
+void noter_plein(FichierDonnees *f);
 // Ends the load of `n` records and returns how many are kept: `n`, or 0 when
 // a read failed. A load that stopped before the end of the file copies the
 // file to its backup and says so.
