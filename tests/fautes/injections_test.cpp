@@ -140,6 +140,24 @@ bool hors_sauvegarde(const Sauvegarde &s, size_t i)
     return i >= s.fin_verrou && i < s.debut;
 }
 
+// The calls of `s` that a fault is aimed at, in order, memory calls left
+// out; with `et_le_suivant`, also the first call after the save.
+std::vector<size_t> appels_vises(const std::vector<Appel> &appels, const Sauvegarde &s, bool et_le_suivant)
+{
+    size_t dernier = s.fin;
+    if (et_le_suivant) {
+        dernier++;
+        while (dernier < appels.size() && appel_memoire(appels[dernier]))
+            dernier++;
+    }
+    std::vector<size_t> vises;
+    for (size_t i = premier_appel(s); i <= dernier && i < appels.size(); i++)
+        if (!appel_memoire(appels[i]) && !hors_sauvegarde(s, i))
+            vises.push_back(i);
+    EXPECT_FALSE(vises.empty()) << "aucun appel visé dans la sauvegarde de " << s.fichier;
+    return vises;
+}
+
 std::vector<Sauvegarde> sauvegardes(const std::vector<Appel> &appels)
 {
     std::vector<Sauvegarde> liste;
@@ -383,10 +401,10 @@ TEST_P(Injection, ChaqueAppelDeChaqueSauvegardeEchoue)
         if (s.fichier == "client.txt" || s.fichier == "articles.txt") {
             EXPECT_LT(s.verrou, s.fin_verrou) << "sauvegarde de " << s.fichier << " sans verrou dans la trace";
         }
-        for (size_t i = premier_appel(s); i <= s.fin && !HasFailure(); i++) {
+        for (size_t i : appels_vises(appels, s, false)) {
+            if (HasFailure())
+                break;
             const Appel &a = appels[i];
-            if (appel_memoire(a) || hors_sauvegarde(s, i))
-                continue;
             const int err = erreur_pour(a.nom);
             SCOPED_TRACE(s.fichier + " : " + a.ligne + " échoue (" + strerror(err) + ")");
             const Resultat r = injecter(a, std::string("error=") + strerrorname_np(err));
@@ -417,13 +435,10 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
 {
     for (const Sauvegarde &s : liste) {
         // Every call of the save, and the first one after it.
-        size_t apres_fin = s.fin + 1;
-        while (apres_fin < appels.size() && appel_memoire(appels[apres_fin]))
-            apres_fin++;
-        for (size_t i = premier_appel(s); i <= apres_fin && i < appels.size() && !HasFailure(); i++) {
+        for (size_t i : appels_vises(appels, s, true)) {
+            if (HasFailure())
+                break;
             const Appel &a = appels[i];
-            if (appel_memoire(a) || hors_sauvegarde(s, i))
-                continue;
             SCOPED_TRACE(s.fichier + " : tuée en entrant dans " + a.ligne);
             const Resultat r = injecter(a, "signal=KILL");
             EXPECT_EQ(128 + SIGKILL, r.statut);
@@ -478,13 +493,10 @@ TEST_P(Injection, TueePendantChaqueSauvegarde)
 TEST_P(Injection, TermineePendantChaqueSauvegarde)
 {
     for (const Sauvegarde &s : liste) {
-        size_t apres_fin = s.fin + 1;
-        while (apres_fin < appels.size() && appel_memoire(appels[apres_fin]))
-            apres_fin++;
-        for (size_t i = premier_appel(s); i <= apres_fin && i < appels.size() && !HasFailure(); i++) {
+        for (size_t i : appels_vises(appels, s, true)) {
+            if (HasFailure())
+                break;
             const Appel &a = appels[i];
-            if (appel_memoire(a) || hors_sauvegarde(s, i))
-                continue;
             SCOPED_TRACE(s.fichier + " : SIGTERM au retour de " + a.ligne);
             const Resultat r = injecter(a, "signal=TERM");
             EXPECT_EQ(128 + SIGTERM, r.statut);
