@@ -13,6 +13,16 @@ std::string lire(const std::filesystem::path &chemin)
     return o.str();
 }
 
+std::string lire_descripteur(int fd)
+{
+    std::string texte;
+    char bloc[4096];
+    ssize_t n;
+    for (off_t deja = 0; (n = pread(fd, bloc, sizeof bloc, deja)) > 0; deja += n)
+        texte.append(bloc, static_cast<size_t>(n));
+    return texte;
+}
+
 void ecrire(const std::filesystem::path &chemin, const std::string &texte)
 {
     std::filesystem::create_directories(chemin.parent_path());

@@ -7,6 +7,8 @@
 #include <string>
 
 std::string lire(const std::filesystem::path &chemin);
+// What the open file `fd` holds, from its start, whatever its offset.
+std::string lire_descripteur(int fd);
 // Writes the file, creating the folders above it.
 void ecrire(const std::filesystem::path &chemin, const std::string &texte);
 // Reads both pipes to their end, whichever the program writes first; a

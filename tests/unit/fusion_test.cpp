@@ -16,6 +16,7 @@
 #include "app/core_logic/fusion.h"
 #include "app/io/console.h"
 #include "app/io/sortie.h"
+#include "outils/fichiers_et_tubes.h"
 
 namespace {
 
@@ -162,18 +163,7 @@ protected:
         console_ouvrir(0, 1, 2);
         fclose(fichier);
     }
-    std::string dit()
-    {
-        std::string t;
-        char bloc[4096];
-        ssize_t n;
-        off_t lu = 0;
-        while ((n = pread(fileno(fichier), bloc, sizeof bloc, lu)) > 0) {
-            t.append(bloc, static_cast<size_t>(n));
-            lu += n;
-        }
-        return t;
-    }
+    std::string dit() { return lire_descripteur(fileno(fichier)); }
 };
 
 class Fusion : public SortieErreur, public testing::WithParamInterface<CasFusion> {};

@@ -53,15 +53,7 @@ protected:
     std::string dit()
     {
         sortie_vider();
-        std::string t;
-        char bloc[4096];
-        ssize_t n;
-        off_t lu = 0;
-        while ((n = pread(fileno(sortie_erreur), bloc, sizeof bloc, lu)) > 0) {
-            t.append(bloc, static_cast<size_t>(n));
-            lu += n;
-        }
-        return t;
+        return lire_descripteur(fileno(sortie_erreur));
     }
     std::string fichier() { return lire(jetable.donnee() / "table.txt"); }
     void poser(const std::string &texte) { ecrire(jetable.donnee() / "table.txt", texte); }

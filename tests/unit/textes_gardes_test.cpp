@@ -16,6 +16,7 @@
 #include "app/io/console.h"
 #include "app/io/sortie.h"
 #include "outils/dossier_jetable.h"
+#include "outils/fichiers_et_tubes.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ void charger_et_lister(const CasChargement &c)
     }
 }
 
-std::string lu(int fd)
-{
-    std::string texte;
-    char bloc[4096];
-    ssize_t n;
-    for (off_t deja = 0; (n = pread(fd, bloc, sizeof bloc, deja)) > 0; deja += n)
-        texte.append(bloc, static_cast<size_t>(n));
-    return texte;
-}
-
 TEST(TextesGardes, UnNouveauChargementRefaitLaListeDeSaTable)
 {
     for (const CasChargement &c : cas_chargements) {
@@ -68,11 +59,11 @@ TEST(TextesGardes, UnNouveauChargementRefaitLaListeDeSaTable)
         std::ofstream(dossier.donnee() / c.fichier, std::ios::binary) << c.premier;
         charger_et_lister(c);
         sortie_vider();
-        const std::string premiere = lu(out);
+        const std::string premiere = lire_descripteur(out);
         std::ofstream(dossier.donnee() / c.fichier, std::ios::binary) << c.second;
         charger_et_lister(c);
         sortie_vider();
-        const std::string tout = lu(out);
+        const std::string tout = lire_descripteur(out);
         console_ouvrir(0, 1, 2);
         EXPECT_EQ(fchdir(retour), 0);
         for (int fd : {retour, in, out, err})
