@@ -1,18 +1,22 @@
 // Links on a data path as the kernel takes them: texts of the longest
 // length, followed to load and to save; a loop, and a backup path that
 // cannot be reached, reported with their own causes; a link at the backup's
-// name, which the copy replaces; a file whose name leaves no room for a
-// temporary's.
+// name, which the copy replaces; a link that the copy no longer follows; a
+// file whose name leaves no room for a temporary's.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
+#include <csignal>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "commun.h"
+#include "sessions_commun.h"
 #include "outils/acl.h"
 
 namespace {
@@ -292,5 +296,47 @@ TEST_P(CopieDeSecours, ProtegeeCommeLeFichier)
 
 INSTANTIATE_TEST_SUITE_P(Liens, CopieDeSecours, testing::ValuesIn(cas_copies),
                          [](const testing::TestParamInfo<CasCopie> &i) { return std::string(i.param.nom); });
+
+// A catalogue reached through a link in donnee/, given a second name while
+// its load reads it, past a full table: the copy's walk to the catalogue no
+// longer follows the link, and says so once, between the end of the line of
+// the full table and the line of the copy.
+class LiensPendantLeChargement : public Sessions {};
+
+TEST_F(LiensPendantLeChargement, RefusDitParLaCopieDeSecours)
+{
+    SAUTER_SANS_STRACE();
+    std::string cent_un;
+    for (int i = 1; i <= 101; i++)
+        cent_un += std::to_string(i) + " 1 1 1\n";
+    Dossier d;
+    d.installer(Inventaire{{"vrai.txt", cent_un}, {"client.txt", CLIENTS}});
+    fs::create_symlink("vrai.txt", d.donnee() / "articles.txt");
+    const fs::path catalogue = d.donnee() / "vrai.txt";
+    // The run stops when back from its one read of the catalogue.
+    Options o;
+    o.prefixe = {"strace", "-o", "/dev/null", "-qq", "-e", "signal=none", "-e", "trace=read", "-e",
+                 "inject=read:signal=STOP:when=1", "-P", catalogue.string()};
+    o.signaux_ignores = {SIGHUP}; // see hors_des_raccrochages
+    std::atomic<bool> fini(false);
+    Resultat r;
+    std::thread fil([&] {
+        r = d.executer(CLIENT_QUITTE, o);
+        fini = true;
+    });
+    pid_t programme = 0;
+    attendre_que([&] { return (programme = programme_dans(d.travail())) != 0 && lu_jusqu_au_bout(programme, catalogue); },
+                 fini);
+    ASSERT_EQ(0, link((d.donnee() / "articles.txt").c_str(), (d.donnee() / "second_nom").c_str()));
+    attendre_que([&] { return kill(programme, SIGCONT) != 0; }, fini);
+    fil.join();
+    EXPECT_EQ(0, r.statut);
+    EXPECT_EQ("Tableau plein\n"
+              "Lien non suivi : donnee/articles.txt (un autre utilisateur a pu le poser ou le déplacer).\n"
+              "Attention : lecture de donnee/articles.txt arrêtée après 100 enregistrements ; fichier complet copié "
+              "dans donnee/articles.txt.bak\n",
+              r.erreur);
+    EXPECT_EQ(cent_un, lire(d.donnee() / "articles.txt.bak"));
+}
 
 } // namespace

@@ -41,6 +41,25 @@ static void lire_table(const TableFichier &t, FichierDonnees *f, Enregistrements
     }
 }
 
+// What the end of the load of `n` records says: the read that failed; or,
+// where the load stopped before the end of the file, the end of the line of
+// a full table, then the copy of the file to its backup.
+static void dire_fin_de_lecture(const TableFichier &t, FichierDonnees *f, int n, bool plein)
+{
+    if (const int cause = echec_de_lecture(f)) {
+        signaler_fopen(t.chemin, cause);
+        return;
+    }
+    if (!arrete_avant_la_fin(f))
+        return;
+    if (plein)
+        erreur("\n");
+    std::string copie;
+    const int r = copier_en_secours(f, &copie);
+    erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", t.chemin, n,
+           r == 0 ? "fichier complet copié dans" : "la copie dans", copie.c_str(), r == 0 ? "" : " a échoué");
+}
+
 int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
 {
     if (tPhysique > CAPACITE)
@@ -56,6 +75,7 @@ int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
             erreur("Tableau plein");
             noter_plein(&f);
         }
+        dire_fin_de_lecture(t, &f, e->n, plein);
         e->n = fermer_donnees(&f, e->n);
     } else {
         signaler_fopen(t.chemin, cause);

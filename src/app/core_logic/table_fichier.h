@@ -29,7 +29,9 @@ struct TableFichier {
 
 // Loads up to `tPhysique` (at most CAPACITE) records of the file into `e`
 // and keeps them for the merge: how many are kept (0 where the file could
-// not be read whole). What the load meets is said.
+// not be read whole). What the load meets is said: an open or a read that
+// fails, a full table, a stop before the end of the file and the copy of the
+// file to its backup.
 int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique);
 
 // What a save gives: the file written; not written, the file keeping its

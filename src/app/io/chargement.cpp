@@ -64,28 +64,34 @@ bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, fl
 
 void noter_plein(FichierDonnees *f) { f->etat = CHARGEMENT_PLEIN; }
 
+int echec_de_lecture(const FichierDonnees *f) { return f->lecteur.erreur; }
+
+bool arrete_avant_la_fin(const FichierDonnees *f)
+{
+    return f->lecteur.erreur == 0 && (f->etat == CHARGEMENT_ARRETE || f->etat == CHARGEMENT_PLEIN);
+}
+
+int copier_en_secours(FichierDonnees *f, std::string *copie)
+{
+    // The copy is read from the file itself, as it stands; when it fails,
+    // the records past the stop exist in the file only, which the saves of
+    // this run then leave as it is.
+    *copie = std::string(f->chemin) + ".bak";
+    const int r = copier_fichier(copie->c_str(), f->fd, f->chemin);
+    if (r == 0)
+        return 0;
+    const int cause = cause_de(r);
+    refuser_sauvegardes(f->chemin, cause, copie->c_str());
+    return cause;
+}
+
 int fermer_donnees(FichierDonnees *f, int n)
 {
     int garde = n;
     if (f->lecteur.erreur != 0) {
         // The file could not be read whole: nothing of it is kept.
-        signaler_fopen(f->chemin, f->lecteur.erreur);
         refuser_sauvegardes(f->chemin, f->lecteur.erreur, nullptr);
         garde = 0;
-    } else {
-        if (f->etat == CHARGEMENT_PLEIN)
-            erreur("\n");
-        if (f->etat == CHARGEMENT_ARRETE || f->etat == CHARGEMENT_PLEIN) {
-            // The copy is read from the file itself, as it stands; when it
-            // fails, the records past the stop exist in the file only, which
-            // the saves of this run then leave as it is.
-            std::string copie = std::string(f->chemin) + ".bak";
-            int r = copier_fichier(copie.c_str(), f->fd, f->chemin);
-            if (r != 0)
-                refuser_sauvegardes(f->chemin, r == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : errno, copie.c_str());
-            erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", f->chemin, n,
-                   r == 0 ? "fichier complet copié dans" : "la copie dans", copie.c_str(), r == 0 ? "" : " a échoué");
-        }
     }
     close(f->fd);
     f->fd = -1;

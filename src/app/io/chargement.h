@@ -1,11 +1,13 @@
-// The record loader of the article file and the client file, what it says
-// of a file it cannot read whole, and the same reading of a file again,
-// under the lock of a save, where it no longer holds what its load read.
+// The record loader of the article file and the client file, what it tells
+// of a file it cannot read whole and the backup copy of such a file (its
+// caller says it), and the same reading of a file again, under the lock of
+// a save, where it no longer holds what its load read.
 #ifndef BOUTIQUE_CHARGEMENT_H
 #define BOUTIQUE_CHARGEMENT_H
 
 #include <cerrno>
 #include <functional>
+#include <string>
 
 #include "lecteur.h"
 
@@ -41,9 +43,19 @@ bool sauter_marque(int fd);
 bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, float *reels);
 // A record was read while the table was full: the load stops there.
 void noter_plein(FichierDonnees *f);
+// Once the records are read, what the load met, for the caller to say: the
+// cause of a read that failed (an errno), or 0.
+int echec_de_lecture(const FichierDonnees *f);
+// Whether a load whose reads did not fail stopped before the end of the
+// file: at a record it could not read, or at one past a full table.
+bool arrete_avant_la_fin(const FichierDonnees *f);
+// Copies the whole file of a load stopped before its end, read from the file
+// as it stands, to its backup, whose path goes in `*copie`: 0, or the cause
+// of the failure (an errno, or ECHEC_NON_ORDINAIRE), for which the saves of
+// this run are refused, the records past the stop being in the file alone.
+int copier_en_secours(FichierDonnees *f, std::string *copie);
 // Ends the load of `n` records and returns how many are kept: `n`, or 0 when
-// a read failed. A load that stopped before the end of the file copies the
-// file to its backup and says so.
+// a read failed, for which the saves of this run are refused.
 int fermer_donnees(FichierDonnees *f, int n);
 
 // Readies `f` to read the records of the open file `fd` again from its
