@@ -31,19 +31,21 @@ struct Appel {
 
 // One save as the trace shows it: from the creation of its temporary file to
 // the close of the directory synced after the rename. Before it come the
-// lock (the walk to the data file's folder, the open of its lock file, the
-// flock, and the check that the file locked is still at the lock's name,
-// by a walk again) and the look at the file as it stands (from the check to
-// the walk of the save itself). Under the lock, the same check comes again
-// between the sync of the temporary and its rename.
+// walk of the data file's path, which the whole save shares, the lock (the
+// open of its lock file in the folder reached, the flock, and the check that
+// the file locked is still at the lock's name) and the look at the file as
+// it stands (from the check to the write's own look at the file's name).
+// Under the lock, the path is walked again, and the lock checked, between
+// the sync of the temporary and its rename.
 struct Sauvegarde {
     std::string fichier; // name in donnee/, e.g. "client.txt"
     size_t debut, renommage, fin;
-    // The walk before the lock, the first call on the lock file, the flock,
-    // the check's look at the lock's name, the walk of the save; an empty
-    // range when there is no lock.
+    // The walk, the first call on the lock file, the flock, the check's look
+    // at the lock's name, the write's look at the file; an empty range when
+    // there is no lock.
     size_t verrou = 0, nom_verrou = 0, flock = 0, controle = 0, fin_verrou = 0;
-    size_t synchro = 0; // the temporary's fsync
+    size_t synchro = 0;     // the temporary's fsync
+    size_t fin_marche = 0;  // the first call after the walk
 };
 std::vector<Appel> lire_trace(std::istream &lignes)
 {
@@ -96,12 +98,24 @@ bool ouvre_le_verrou(const Appel &a)
     return a.nom == "openat" && (sur_le_verrou(a) || a.ligne.find("O_TMPFILE") != std::string::npos);
 }
 
+// The write's look at the file `fichier` by its name, in the folder reached.
+bool regarde_le_fichier(const Appel &a, const std::string &fichier)
+{
+    return a.nom == "newfstatat" && a.ligne.find(", \"" + fichier + "\", ") != std::string::npos;
+}
+
+// The check of a walk's end: whether the folder reached may be written.
+bool fin_de_marche(const Appel &a)
+{
+    return a.nom.rfind("faccessat", 0) == 0 && a.ligne.find(", \".\", W_OK") != std::string::npos;
+}
+
 // The lock taken between the end of the save before (`depuis`) and this one:
-// the flock of the lock file, opened after its folder's walk.
+// the flock of the lock file, opened after the walk of the save's path.
 void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde *s)
 {
     size_t marche = s->debut;
-    while (marche > depuis && !debut_de_marche(appels[marche]))
+    while (marche > depuis && !regarde_le_fichier(appels[marche], s->fichier))
         marche--;
     for (size_t i = depuis; i < marche; i++) {
         if (!ouvre_le_verrou(appels[i]))
@@ -122,8 +136,11 @@ void trouver_verrou(const std::vector<Appel> &appels, size_t depuis, Sauvegarde 
         size_t synchro = s->debut;
         while (synchro < s->renommage && appels[synchro].nom != "fsync")
             synchro++;
+        size_t fin_marche = verrou;
+        while (fin_marche < i && !fin_de_marche(appels[fin_marche]))
+            fin_marche++;
         if (f < marche && debut_de_marche(appels[verrou]))
-            *s = {s->fichier, s->debut, s->renommage, s->fin, verrou, nom, f, controle, marche, synchro};
+            *s = {s->fichier, s->debut, s->renommage, s->fin, verrou, nom, f, controle, marche, synchro, fin_marche};
         return;
     }
 }
@@ -367,17 +384,23 @@ void verifier_sans_effet(const Resultat &normal, const Resultat &r)
     EXPECT_EQ(normal.erreur, r.erreur);
 }
 
-// What a failure of call `i` under the lock does: none in the walk to the
-// lock's folder (the save's own walk then does as it does), in the signal
-// mask or in a close; the save goes on unlocked where the lock file could
-// not be had; none in a check of the lock (one that fails takes the lock
-// again, and the save is made again); and the save fails where the file as
-// it stands could not be looked at.
+// What a failure of call `i` under the lock does: none in the signal mask
+// or in a close; the save fails where its walk does (nothing is reached);
+// none in what comes after the walk and before the lock file (a folder
+// whose writers cannot be told is saved in unlocked); the save goes on
+// unlocked, with its line, where the lock file could not be had; none in a
+// check of the lock (one that fails takes the lock again, and the save is
+// made again); and the save fails where the file as it stands could not be
+// looked at.
 enum Effet { SANS_EFFET, SANS_LE_VERROU, ECHEC };
 
 Effet effet_sous_verrou(const Sauvegarde &s, size_t i, const Appel &a)
 {
-    if (i < s.nom_verrou || a.nom == "rt_sigprocmask" || a.nom == "close")
+    if (a.nom == "rt_sigprocmask" || a.nom == "close")
+        return SANS_EFFET;
+    if (i < s.fin_marche)
+        return ECHEC;
+    if (i < s.nom_verrou)
         return SANS_EFFET;
     // A lock that this save may not open is one that it replaces.
     if (a.nom == "openat" && sur_le_verrou(a) && erreur_pour(a.nom) == EACCES)

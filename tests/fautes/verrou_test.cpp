@@ -762,16 +762,35 @@ TEST_F(Sessions, UnMembreQuiLitTientUnVieuxVerrouSansEffet)
 // a new lock and saves at once. The first one, resumed, finds at its last
 // check that it holds the lock no more, takes the new one, reads the file
 // again and merges: both changes stay, and what the first one says of its
-// merge is said once.
+// merge is said once. The same where the lock stays but its folder is no
+// longer the path's: the folder moved away and another put in its place,
+// with copies of its files and a second name of the lock held; the save,
+// made again, goes to the folder at the path.
 struct CasSupprime {
     const char *nom;
     Role role;
     std::function<void(const fs::path &donnee)> changer; // before its quit
     std::string erreur;
     Inventaire apres;
+    // What is done to the lock held; whether another client quits then.
+    std::function<void(const fs::path &racine)> perdre = supprimer_le_verrou;
+    bool autre_client = true;
+
+    static void supprimer_le_verrou(const fs::path &racine) { EXPECT_EQ(0, unlink((racine / "donnee/.verrou").c_str())); }
 };
 
 void PrintTo(const CasSupprime &c, std::ostream *os) { *os << c.nom; }
+
+// donnee/ moved to range/ and a new donnee/ made with copies of its files
+// and a second name of its lock.
+void remplacer_le_dossier(const fs::path &racine)
+{
+    fs::rename(racine / "donnee", racine / "range");
+    fs::create_directory(racine / "donnee");
+    for (const char *f : {"articles.txt", "client.txt", "mdp.txt"})
+        fs::copy_file(racine / "range" / f, racine / "donnee" / f);
+    EXPECT_EQ(0, link((racine / "range/.verrou").c_str(), (racine / "donnee/.verrou").c_str()));
+}
 
 std::vector<CasSupprime> cas_supprimes()
 {
@@ -780,6 +799,8 @@ std::vector<CasSupprime> cas_supprimes()
         {"responsable_dont_l_article_a_ete_supprime", responsable(modification_article(101, "1", "1", "6")),
          [](const fs::path &donnee) { ecrire(donnee / "articles.txt", LIGNE_102); }, ARTICLE_101_SUPPRIME,
          boutique("12 10.00 0\n30 6.00 0\n", LIGNE_102)},
+        {"client_dont_le_dossier_est_remplace", CLIENT_12, nullptr, "", boutique("12 11.00 0\n30 5.00 0\n"),
+         remplacer_le_dossier, false},
     };
 }
 
@@ -809,8 +830,8 @@ TEST_P(VerrouSupprime, PendantLaSauvegarde)
     const std::string appel = "/proc/" + std::to_string(tracee) + "/syscall";
     attendre_que([&] { return lire(appel).rfind(std::to_string(SYS_fsync) + " ", 0) == 0; }, fini);
     const bool arrete = !fini;
-    EXPECT_EQ(0, unlink((d.donnee() / ".verrou").c_str()));
-    const Resultat rb = d.executer(client_30.debut + client_30.suite);
+    c.perdre(d.travail());
+    const Resultat rb = c.autre_client ? d.executer(client_30.debut + client_30.suite) : Resultat{0, "", ""};
     attendre_que([&] { return kill(tracee, SIGCONT) != 0; }, fini);
     fil.join();
     EXPECT_TRUE(arrete);

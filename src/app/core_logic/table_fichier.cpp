@@ -6,6 +6,7 @@
 #include "app/io/chargement.h"
 #include "app/io/conversions.h"
 #include "app/io/disque.h"
+#include "app/io/donnees.h"
 #include "app/io/sortie.h"
 #include "app/io/verrou.h"
 #include "tables.h"
@@ -111,7 +112,7 @@ static SauvegardeTable ecrire_table(const TableFichier &t, const Enregistrements
                 ajouter_morceaux(&texte, static_cast<float>(e.champ[i][k]), t.separateurs[k + 2]);
         }
     }
-    const int r = ecrire_fichier_atomique(t.chemin, texte.data(), texte.size(), MODE_HERITE, garde_du_verrou());
+    const int r = ecrire_donnees(t.chemin, texte.data(), texte.size(), garde_du_verrou());
     if (r != 0 && r != ECHEC_VERROU_PERDU)
         t.echec(t.chemin, cause_de(r));
     return r == 0 ? TABLE_ENREGISTREE : TABLE_NON_ENREGISTREE;
@@ -146,6 +147,7 @@ SauvegardeTable sauvegarder_table(const TableFichier &t, const Enregistrements &
         r = enregistrer_table(t, miens, fusion, apres);
     while (reprendre_verrou(t.chemin, &verrou));
     rendre_verrou(verrou);
+    finir_sauvegarde(t.chemin);
     return r;
 }
 

@@ -135,6 +135,9 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
     if (e->dossier.fd < 0)
         return -1;
     e->parcouru = chemin[0] == '/' ? "/" : "";
+    e->nom.clear();
+    e->existe = false;
+    e->etat = {};
     int liens = 0;
     while (!restes.empty()) {
         std::string partie = std::move(restes.back());
@@ -207,4 +210,21 @@ int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere)
     // No part at all: the path names a folder.
     errno = EISDIR;
     return -1;
+}
+
+int revoir(const char *chemin, Emplacement *e)
+{
+    struct stat st;
+    if (fstatat(e->dossier.fd, e->nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return -1;
+        e->existe = false;
+        e->etat = {};
+        return 0;
+    }
+    if (S_ISLNK(st.st_mode))
+        return atteindre(chemin, e);
+    e->existe = true;
+    e->etat = st;
+    return 0;
 }

@@ -15,6 +15,13 @@ struct Descripteur {
     explicit Descripteur(int f) : fd(f) {}
     Descripteur(const Descripteur &) = delete;
     Descripteur &operator=(const Descripteur &) = delete;
+    Descripteur(Descripteur &&autre) noexcept : fd(autre.lacher()) {}
+    Descripteur &operator=(Descripteur &&autre) noexcept
+    {
+        if (this != &autre)
+            prendre(autre.lacher());
+        return *this;
+    }
     ~Descripteur() { fermer(); }
     void fermer();
     // Takes `f` in place of the one held.
@@ -46,6 +53,11 @@ struct Emplacement {
 // `suivre_derniere` false, a link at the last part is not followed: it is
 // the place itself (its status is then the link's).
 int atteindre(const char *chemin, Emplacement *e, bool suivre_derniere = true);
+// Looks again at the last part of `*e`, which a walk of `chemin` reached,
+// in the folder that walk holds: what stands at its name now (another save
+// may have renamed a new file over it, or removed it). Where a link now
+// stands there, `chemin` is walked again. Returns as atteindre.
+int revoir(const char *chemin, Emplacement *e);
 
 // Starts a run afresh: the links refused by earlier walks are told again.
 void oublier_liens_signales(void);

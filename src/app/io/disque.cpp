@@ -25,6 +25,11 @@ int ouvrir_ordinaire(const char *chemin)
     Emplacement e;
     if (atteindre(chemin, &e) != 0)
         return -1;
+    return ouvrir_ordinaire(e);
+}
+
+int ouvrir_ordinaire(const Emplacement &e)
+{
     if (e.existe && !S_ISREG(e.etat.st_mode) && !S_ISDIR(e.etat.st_mode))
         return ECHEC_NON_ORDINAIRE;
     struct stat st;
@@ -328,17 +333,10 @@ static std::string prefixe_des_temporaires(int dossier, const std::string &nom)
     return "." + nom.substr(0, garde) + ".tmp.";
 }
 
-// Replaces what `chemin` leads to by the content `c`. With `suivre_lien`
-// false (a backup), a link at the last part is not followed: the new file
-// takes its name.
-static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien,
-                     const Garde *garde)
+// Replaces the last part of the place `e` by the content `c`, in the
+// folder that `e` holds: its status is that of the file replaced.
+static int remplacer(const Emplacement &e, const Contenu &c, int mode, bool exclusif, const Garde *garde)
 {
-    // The save writes where an open for writing would: at the end of the
-    // links, which stay.
-    Emplacement e;
-    if (atteindre(chemin, &e, suivre_lien) != 0)
-        return -1;
     const int dossier = e.dossier.fd;
     const char *nom = e.nom.c_str();
     const struct stat &st = e.etat;
@@ -391,17 +389,34 @@ static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclus
     return 0;
 }
 
-int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode, const Garde *garde)
+// Replaces what `chemin` leads to. With `suivre_lien` false (a backup), a
+// link at the last part is not followed: the new file takes its name.
+static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, false, true, garde);
+    // The save writes where an open for writing would: at the end of the
+    // links, which stay.
+    Emplacement e;
+    if (atteindre(chemin, &e, suivre_lien) != 0)
+        return -1;
+    return remplacer(e, c, mode, exclusif, nullptr);
+}
+
+int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode)
+{
+    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, false, true);
+}
+
+int ecrire_fichier_atomique(const Emplacement &lieu, const char *octets, size_t taille, const Garde *garde)
+{
+    return remplacer(lieu, Contenu{octets, taille, -1, nullptr}, MODE_HERITE, false, garde);
 }
 
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
 {
-    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, true, true, nullptr);
+    return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, true, true);
 }
 
 int copier_fichier(const char *copie, int fd, const char *source)
 {
-    return remplacer(copie, Contenu{nullptr, 0, fd, source}, MODE_HERITE, false, false, nullptr);
+    return remplacer(copie, Contenu{nullptr, 0, fd, source}, MODE_HERITE, false, false);
 }

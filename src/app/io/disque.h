@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "chemin.h"
+
 // Mode argument of ecrire_fichier_atomique: keep the bits of the file being
 // replaced, or those of a plain create when there is none.
 const int MODE_HERITE = -1;
@@ -37,12 +39,16 @@ struct Garde {
 
 // Replaces `chemin` by `taille` bytes in one step: a new temporary file, with
 // a random name, in the folder of the file itself (after its links) is
-// written, synced and renamed over it, keeping the replaced file's bits, owner and group where the system
-// allows. Returns 0; -1 with errno telling why, or ECHEC_NON_ORDINAIRE, or
-// ECHEC_VERROU_PERDU under `garde`; the former file is then intact and no
+// written, synced and renamed over it, keeping the replaced file's bits,
+// owner and group where the system allows. Returns 0; -1 with errno telling
+// why, or ECHEC_NON_ORDINAIRE; the former file is then intact and no
 // temporary is left. A file the user may not write is never replaced.
-int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode,
-                            const Garde *garde = nullptr);
+int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode);
+// The same at the place a walk reached, held open (chemin.h), keeping the
+// bits of the file there as the place's status saw it, for a save under the
+// lock of that folder (`garde`, which may also fail it with
+// ECHEC_VERROU_PERDU) or unlocked (nullptr).
+int ecrire_fichier_atomique(const Emplacement &lieu, const char *octets, size_t taille, const Garde *garde);
 // The same for a file that must not exist yet: -1 with EEXIST when it does,
 // even when another run creates it meanwhile.
 int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode);
@@ -52,6 +58,8 @@ int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille
 // with errno, or ECHEC_NON_ORDINAIRE. (A load opens through
 // ouvrir_pour_charger of donnees.h, which remembers what it met.)
 int ouvrir_ordinaire(const char *chemin);
+// The same for the last part of a place that a walk reached.
+int ouvrir_ordinaire(const Emplacement &lieu);
 // Puts in `copie` the whole of the open file `fd`, opened by the path
 // `source`, with its bits, owner and group, as a save does; where `source`
 // leads to another folder than the one that holds `copie`, the copy has the

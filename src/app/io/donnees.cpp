@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <deque>
 
 #include "chemin.h"
 #include "disque.h"
@@ -45,9 +45,14 @@ struct Fiche {
     // they are not, and the file that cause concerns.
     int refus = 0;
     std::string en_cause;
+    // Where the walk of the save under way led; why it failed (an errno).
+    bool parcouru = false;
+    int echec_du_parcours = 0;
+    Emplacement lieu;
 };
-// The list grows as it must, so that nothing a load met is ever dropped.
-static std::vector<Fiche> fiches;
+// The list grows as it must, so that nothing a load met is ever dropped; a
+// record stays where it is (the lock's checks hold its place).
+static std::deque<Fiche> fiches;
 
 static Fiche *fiche_de(const char *chemin)
 {
@@ -62,7 +67,7 @@ static Fiche *fiche_faite(const char *chemin)
     Fiche *f = fiche_de(chemin);
     if (f)
         return f;
-    fiches.push_back(Fiche());
+    fiches.emplace_back();
     fiches.back().chemin = chemin;
     return &fiches.back();
 }
@@ -108,23 +113,80 @@ const char *chemin_en_cause(const char *chemin)
     return f && f->refus != 0 ? f->en_cause.c_str() : chemin;
 }
 
+static Emplacement *parcourir(Fiche *f)
+{
+    f->parcouru = true;
+    f->echec_du_parcours = atteindre(f->chemin.c_str(), &f->lieu) == 0 ? 0 : errno;
+    if (f->echec_du_parcours == 0)
+        return &f->lieu;
+    f->lieu.dossier.fermer();
+    errno = f->echec_du_parcours;
+    return nullptr;
+}
+
+const Emplacement *parcourir_pour_sauver(const char *chemin)
+{
+    return parcourir(fiche_faite(chemin));
+}
+
+static Emplacement *lieu_de(Fiche *f)
+{
+    if (!f->parcouru)
+        return parcourir(f);
+    errno = f->echec_du_parcours;
+    return f->echec_du_parcours == 0 ? &f->lieu : nullptr;
+}
+
+const Emplacement *lieu_de_sauvegarde(const char *chemin)
+{
+    return lieu_de(fiche_faite(chemin));
+}
+
+// The place of the save under way, its last part looked at again: another
+// save may have put a new file there while this one waited for the lock.
+static Emplacement *lieu_revu(Fiche *f)
+{
+    Emplacement *lieu = lieu_de(f);
+    if (!lieu || revoir(f->chemin.c_str(), lieu) == 0)
+        return lieu;
+    f->echec_du_parcours = errno;
+    f->lieu.dossier.fermer();
+    return nullptr;
+}
+
 int regarder(const char *chemin, int *fd, bool *inchange)
 {
     *fd = -1;
     *inchange = false;
     uint64_t empreinte = FNV_DEPART;
-    const Fiche *c = fiche_de(chemin);
-    Descripteur f(ouvrir_ordinaire(chemin));
+    Fiche *c = fiche_faite(chemin);
+    const Emplacement *lieu = lieu_revu(c);
+    Descripteur f(lieu ? ouvrir_ordinaire(*lieu) : -1);
     // Nothing at the path of a file that the load found there (the file or
     // a folder on its path moved or removed) is not an empty file: writing
     // there would say that every record was deleted.
-    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT && !(c && c->present)))
+    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT && !c->present))
         return f.lacher();
     if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
         return -1;
-    *inchange = c && c->connu && c->empreinte == empreinte;
+    *inchange = c->connu && c->empreinte == empreinte;
     *fd = f.lacher();
     return 0;
+}
+
+int ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde)
+{
+    const Emplacement *lieu = lieu_revu(fiche_faite(chemin));
+    return lieu ? ecrire_fichier_atomique(*lieu, octets, taille, garde) : -1;
+}
+
+void finir_sauvegarde(const char *chemin)
+{
+    Fiche *f = fiche_de(chemin);
+    if (!f)
+        return;
+    f->parcouru = false;
+    f->lieu.dossier.fermer();
 }
 
 void oublier_donnees(void)

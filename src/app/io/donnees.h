@@ -6,9 +6,15 @@
 // meanwhile; and whether the file's saves are refused, why, and which file
 // is at fault: a file whose load met something it could not read (or whose
 // partial load could not be copied to its backup) is never replaced by
-// that run, whose saves of it fail with the load's cause.
+// that run, whose saves of it fail with the load's cause. And where the
+// walk of the save under way led.
 #ifndef BOUTIQUE_DONNEES_H
 #define BOUTIQUE_DONNEES_H
+
+#include <cstddef>
+
+#include "chemin.h"
+#include "disque.h"
 
 // Opens the data file `chemin` to load it, as ouvrir_ordinaire does
 // (disque.h): a new load, for which what the last one met no longer
@@ -29,12 +35,29 @@ int cause_du_refus(const char *chemin);
 // The file that the cause of a refused save concerns: `chemin` itself
 // where its saves are not refused.
 const char *chemin_en_cause(const char *chemin);
-// Opens `chemin` as it stands, to look at it and read it again: 0 with
-// `*fd` (-1 where there is no file and its load found none, which reads as
-// an empty one) and whether it holds the bytes its load read; else the
-// failure as ouvrir_ordinaire gives it, errno telling why for -1 (ENOENT
-// where a file that its load found is no longer at its path).
+
+// A save walks the path of its file once: the lock, the look and the write
+// act in the folder that walk reached, held open, whatever is moved or
+// renamed on the path meanwhile (the lock's last check walks it again).
+
+// Walks `chemin` afresh for a save, as atteindre does (chemin.h), and keeps
+// where it led in the record: the place, or nullptr with errno, which the
+// look and the write of the save then fail with.
+const Emplacement *parcourir_pour_sauver(const char *chemin);
+// The place that the save of `chemin` under way reached (walked now where
+// none was), or nullptr with errno as above.
+const Emplacement *lieu_de_sauvegarde(const char *chemin);
+// Opens the file as it stands at that place, to look at it and read it
+// again: 0 with `*fd` (-1 where there is no file and its load found none,
+// which reads as an empty one) and whether it holds the bytes its load
+// read; else the failure as ouvrir_ordinaire gives it, errno telling why
+// for -1 (ENOENT where a file that its load found is no longer at its path).
 int regarder(const char *chemin, int *fd, bool *inchange);
+// Writes the file at that place, as ecrire_fichier_atomique does (disque.h)
+// under `garde`.
+int ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde);
+// The save of `chemin` is over: the folder it reached is let go.
+void finir_sauvegarde(const char *chemin);
 // Starts a run afresh: no file loaded.
 void oublier_donnees(void);
 

@@ -15,6 +15,7 @@
 #include "acl.h"
 #include "chemin.h"
 #include "disque.h"
+#include "donnees.h"
 #include "ecrivains.h"
 #include "interruption.h"
 #include "ecriture.h"
@@ -359,14 +360,24 @@ static void lacher_le_verrou(void)
         retenir_arret(false);
 }
 
-// Whether the lock held is still the file at the lock's name in the folder
-// of its data file, reached again by the path from the working folder.
+// Whether the lock held is the file at the lock's name in `dossier`.
+static bool au_nom_du_verrou(int dossier)
+{
+    struct stat present;
+    return fstatat(dossier, NOM_VERROU, &present, AT_SYMLINK_NOFOLLOW) == 0 && meme_fichier(present, tenu.etat);
+}
+
+// Whether the path of the data file, walked again from the working folder,
+// still leads to the place its save acts in (the same folder, the same name
+// in it) and the lock held is still the file at the lock's name there.
 static bool toujours_le_verrou(void)
 {
+    const Emplacement *lieu = lieu_de_sauvegarde(tenu.chemin.c_str());
     Emplacement e;
-    struct stat present;
-    return atteindre(tenu.chemin.c_str(), &e) == 0 &&
-           fstatat(e.dossier.fd, NOM_VERROU, &present, AT_SYMLINK_NOFOLLOW) == 0 && meme_fichier(present, tenu.etat);
+    struct stat celui_ci, le_sien;
+    return lieu && atteindre(tenu.chemin.c_str(), &e) == 0 && e.nom == lieu->nom &&
+           fstat(e.dossier.fd, &celui_ci) == 0 && fstat(lieu->dossier.fd, &le_sien) == 0 &&
+           meme_fichier(celui_ci, le_sien) && au_nom_du_verrou(e.dossier.fd);
 }
 
 static bool encore_tenu(void)
@@ -391,16 +402,17 @@ static bool ouvert_a_tous(int fd, const struct stat &st, const Ecrivains &ecriva
 // again, but on the `dernier` try), -1 where the save goes on unlocked.
 static int prendre_une_fois(const char *chemin, bool dernier)
 {
-    Emplacement e;
-    if (atteindre(chemin, &e) != 0)
+    const Emplacement *lieu = parcourir_pour_sauver(chemin);
+    if (!lieu)
         return -1;
-    const std::string dossier = dossier_nomme(e);
+    const int dossier_fd = lieu->dossier.fd;
+    const std::string dossier = dossier_nomme(*lieu);
     // One who may not write the folder cannot save in it either: its save
     // fails by itself, without a word of the lock.
-    const bool peut_ecrire = faccessat(e.dossier.fd, ".", W_OK, AT_EACCESS) == 0;
+    const bool peut_ecrire = faccessat(dossier_fd, ".", W_OK, AT_EACCESS) == 0;
     // A folder whose writers cannot be told is one that cannot be reached.
     Ecrivains ecrivains;
-    if (!lire_ecrivains(e.dossier.fd, &ecrivains))
+    if (!lire_ecrivains(dossier_fd, &ecrivains))
         return -1;
     // One who may write it only as others is not one of its writers: he
     // saves unlocked.
@@ -409,15 +421,14 @@ static int prendre_une_fois(const char *chemin, bool dernier)
             signaler_inutilisable(dossier + NOM_VERROU);
         return -1;
     }
-    Descripteur v(ouvrir_verrou(e.dossier.fd, ecrivains));
+    Descripteur v(ouvrir_verrou(dossier_fd, ecrivains));
     if (v.fd >= 0 && attendre_verrou(v.fd, dossier) == 0) {
-        // Held from here: the check's walk may have a line to say.
         tenir(v.lacher());
         tenu.chemin = chemin;
         tenu.perdu = false;
         const bool vu = fstat(tenu.fd, &tenu.etat) == 0;
         tenu.de_tous = vu && ouvert_a_tous(tenu.fd, tenu.etat, ecrivains);
-        if (vu && toujours_le_verrou())
+        if (vu && au_nom_du_verrou(dossier_fd))
             return 1;
         rendre_verrou(tenu.fd);
         if (!dernier)
@@ -438,7 +449,7 @@ int prendre_verrou(const char *chemin)
     for (int essai = 0;; essai++) {
         const int pris = prendre_une_fois(chemin, essai == 99);
         if (pris < 0)
-            return -1;
+            return SANS_VERROU;
         if (pris > 0)
             return tenu.fd;
     }
@@ -449,7 +460,7 @@ int prendre_verrou(const char *chemin)
 // that came during the save ends it after them.
 void rendre_verrou(int verrou)
 {
-    if (verrou < 0)
+    if (verrou == SANS_VERROU)
         return;
     lacher_le_verrou();
     sortir_de_sauvegarde();
@@ -476,7 +487,7 @@ const Garde *garde_du_verrou(void)
 // (a link it would not follow, said once a run) stays.
 bool reprendre_verrou(const char *chemin, int *verrou)
 {
-    if (*verrou < 0 || *verrou != tenu.fd || !tenu.perdu)
+    if (*verrou == SANS_VERROU || *verrou != tenu.fd || !tenu.perdu)
         return false;
     sortie_oublier(tenu.dit);
     rendre_verrou(*verrou);

@@ -17,14 +17,18 @@
 
 #include "disque.h"
 
-// Takes the lock of the folder that holds `chemin`, waiting as long as
+// What prendre_verrou gives where the save goes on unlocked.
+const int SANS_VERROU = -1;
+
+// Takes the lock of the folder that holds `chemin`, after a walk of its
+// path that the save's look and write share (donnees.h), waiting as long as
 // another save holds it (saying so after a second), and holds SIGTSTP until
-// it is let go. -1 where the save goes on unlocked: a file system without
-// locks, a folder that cannot be reached (the save then fails by itself), a
-// runner who may write the folder only as others, or a lock that cannot be
-// used nor replaced (both said once). The lock taken is the one at its name
-// once taken: one removed or replaced meanwhile is let go, and the one there
-// taken.
+// it is let go: the lock's descriptor. SANS_VERROU where the save goes on
+// unlocked: a file system without locks, a folder that cannot be reached
+// (the save then fails by itself), a runner who may write the folder only
+// as others, or a lock that cannot be used nor replaced (both said once).
+// The lock taken is the one at its name once taken: one removed or replaced
+// meanwhile is let go, and the one there taken.
 // While it is held, what the save says is held too (see sortie_retenir),
 // and so are SIGTERM, SIGINT and SIGHUP (see interruption.h); rendre_verrou
 // lets it go, then says the lines in their order.
