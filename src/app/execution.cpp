@@ -1,6 +1,6 @@
 #include "execution.h"
 
-#include "app/core_logic/fusion.h"
+#include "app/core_logic/tables.h"
 #include "app/interface/textes_gardes.h"
 #include "app/io/chemin.h"
 #include "app/io/console.h"
@@ -15,6 +15,6 @@ void commencer_execution(int fd_entree, int fd_sortie, int fd_erreur)
     oublier_liens_signales();
     oublier_donnees();
     oublier_verrous();
-    oublier_chargements();
+    oublier_tables();
     oublier_textes_gardes();
 }

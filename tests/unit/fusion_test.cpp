@@ -155,11 +155,11 @@ protected:
         fichier = tmpfile();
         ASSERT_NE(fichier, nullptr);
         console_ouvrir(-1, 1, fileno(fichier));
-        oublier_chargements();
+        oublier_tables();
     }
     void TearDown() override
     {
-        oublier_chargements();
+        oublier_tables();
         console_ouvrir(0, 1, 2);
         fclose(fichier);
     }
@@ -168,6 +168,14 @@ protected:
 
 class Fusion : public SortieErreur, public testing::WithParamInterface<CasFusion> {};
 class DeuxTables : public SortieErreur {};
+
+// The merge of table `t` with what its record keeps of its load.
+void fusionner_table(Table t, const Enregistrements &miens, const Libelles &l, Enregistrements *fichier)
+{
+    int nb;
+    const int *origine = origines(t, &nb);
+    fusionner(lus_au_chargement(t), origine, nb, miens, l, fichier);
+}
 
 // The session's changes made on its table and noted as the core notes them.
 void jouer(Table t, const std::string &session, Enregistrements *miens)
@@ -192,13 +200,13 @@ void jouer(Table t, const std::string &session, Enregistrements *miens)
                     miens->champ[j][c] = miens->champ[j + 1][c];
             }
             miens->n--;
-            noter_retrait(t, i);
+            entree_retiree(t, i);
             continue;
         }
         if (quoi == '+') {
             ASSERT_EQ(i, miens->n) << op << " : la session refuse un numéro qu'elle tient";
             miens->n++;
-            noter_ajout(t);
+            entree_ajoutee(t);
         } else {
             ASSERT_EQ(quoi, '=') << op;
             ASSERT_LT(i, miens->n) << op;
@@ -216,11 +224,11 @@ TEST_P(Fusion, FichierEcritEtLignesDites)
     const Libelles l =
         c.table == TABLE_CLIENTS ? Libelles{"Le client", "le client"} : Libelles{"L'article", "l'article"};
     const Enregistrements charges = lire(c.charges, nb_champs);
-    retenir_chargement(c.table, charges);
+    table_chargee(c.table, charges);
     Enregistrements miens = charges;
     ASSERT_NO_FATAL_FAILURE(jouer(c.table, c.session, &miens));
     Enregistrements fichier = lire(c.fichier, nb_champs);
-    fusionner(c.table, miens, l, &fichier);
+    fusionner_table(c.table, miens, l, &fichier);
     EXPECT_EQ(texte(fichier), texte(lire(c.attendu, nb_champs)));
     EXPECT_EQ(dit(), c.dit);
 }
@@ -234,15 +242,15 @@ TEST_F(DeuxTables, ChacuneSesPropresChangements)
 {
     const Enregistrements registre = lire("1 0 0, 2 0 0", 2);
     const Enregistrements catalogue = lire("1 1 1 1, 2 2 2 2", 3);
-    retenir_chargement(TABLE_CLIENTS, registre);
-    retenir_chargement(TABLE_ARTICLES, catalogue);
+    table_chargee(TABLE_CLIENTS, registre);
+    table_chargee(TABLE_ARTICLES, catalogue);
     Enregistrements miens = registre;
     ASSERT_NO_FATAL_FAILURE(jouer(TABLE_CLIENTS, "-1", &miens));
     Enregistrements fichier = catalogue;
-    fusionner(TABLE_ARTICLES, catalogue, Libelles{"L'article", "l'article"}, &fichier);
+    fusionner_table(TABLE_ARTICLES, catalogue, Libelles{"L'article", "l'article"}, &fichier);
     EXPECT_EQ(texte(fichier), "1 1 1 1, 2 2 2 2");
     fichier = registre;
-    fusionner(TABLE_CLIENTS, miens, Libelles{"Le client", "le client"}, &fichier);
+    fusionner_table(TABLE_CLIENTS, miens, Libelles{"Le client", "le client"}, &fichier);
     EXPECT_EQ(texte(fichier), "2 0 0");
     EXPECT_EQ(dit(), "");
 }

@@ -2,42 +2,6 @@
 
 #include "app/io/sortie.h"
 
-// Per table: the records as loaded, and for each record of the session's
-// table the index of the loaded record it is (-1 for one added since).
-static Enregistrements charges[2];
-static int origine[2][CAPACITE];
-static int nb_origines[2];
-
-void retenir_chargement(Table t, const Enregistrements &lus)
-{
-    charges[t] = lus;
-    nb_origines[t] = lus.n;
-    for (int i = 0; i < lus.n; i++)
-        origine[t][i] = i;
-}
-
-void oublier_chargements(void)
-{
-    for (int t = 0; t < 2; t++) {
-        charges[t] = Enregistrements();
-        nb_origines[t] = 0;
-    }
-}
-
-void noter_ajout(Table t)
-{
-    if (nb_origines[t] < CAPACITE)
-        origine[t][nb_origines[t]++] = -1;
-}
-
-void noter_retrait(Table t, int i)
-{
-    if (i < 0 || i >= nb_origines[t])
-        return;
-    retirer_entree(i, nb_origines[t], origine[t]);
-    nb_origines[t]--;
-}
-
 // The rank of record `i` among the records of its key before it.
 static int rang(const Enregistrements &e, int i)
 {
@@ -95,18 +59,18 @@ static void ajouter(Enregistrements *e, const Enregistrements &de, int j)
     copier(de, j, e, e->n++);
 }
 
-void fusionner(Table t, const Enregistrements &miens, const Libelles &l, Enregistrements *fichier)
+void fusionner(const Enregistrements &c, const int origine[], int nb_origines, const Enregistrements &miens,
+               const Libelles &l, Enregistrements *fichier)
 {
-    const Enregistrements &c = charges[t];
     // Where each loaded record stands in the file now (-1: gone), and
     // whether this session kept it.
     int place[CAPACITE];
     bool garde_par_moi[CAPACITE] = {};
     for (int i = 0; i < c.n; i++)
         place[i] = kieme(*fichier, c.cle[i], rang(c, i));
-    for (int j = 0; j < miens.n && j < nb_origines[t]; j++)
-        if (origine[t][j] >= 0)
-            garde_par_moi[origine[t][j]] = true;
+    for (int j = 0; j < miens.n && j < nb_origines; j++)
+        if (origine[j] >= 0)
+            garde_par_moi[origine[j]] = true;
 
     bool garde[CAPACITE];
     for (int i = 0; i < fichier->n; i++)
@@ -115,8 +79,8 @@ void fusionner(Table t, const Enregistrements &miens, const Libelles &l, Enregis
         if (!garde_par_moi[i] && place[i] >= 0)
             garde[place[i]] = false;
 
-    for (int j = 0; j < miens.n && j < nb_origines[t]; j++) {
-        const int o = origine[t][j];
+    for (int j = 0; j < miens.n && j < nb_origines; j++) {
+        const int o = origine[j];
         if (o < 0)
             continue;
         const int p = place[o];
@@ -133,7 +97,7 @@ void fusionner(Table t, const Enregistrements &miens, const Libelles &l, Enregis
     retirer_marques(fichier, garde);
 
     for (int j = 0; j < miens.n; j++) {
-        if (j < nb_origines[t] && origine[t][j] >= 0)
+        if (j < nb_origines && origine[j] >= 0)
             continue;
         if (premier(*fichier, miens.cle[j]) != -1)
             erreur("%s %d a été ajouté entre-temps par une autre session : votre ajout n'est pas enregistré.\n",

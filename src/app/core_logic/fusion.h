@@ -26,19 +26,14 @@ struct Libelles {
     const char *objet;
 };
 
-// The load of table `t` read these records: each one's origin is itself.
-void retenir_chargement(Table t, const Enregistrements &charges);
-// Starts a run afresh: no table loaded.
-void oublier_chargements(void);
-// A record went to the end of table `t`; the record at `i` was removed.
-// (The changes are told through tables.h, which calls these.)
-void noter_ajout(Table t);
-void noter_retrait(Table t, int i);
-
-// Puts onto `fichier` what `miens` changed since the load: the records
-// deleted are removed from it, if still there, then the fields changed are
-// set on their records, then the records added go to the end, in order.
-// Each change that cannot be made is said on standard error.
-void fusionner(Table t, const Enregistrements &miens, const Libelles &l, Enregistrements *fichier);
+// Puts onto `fichier` what `miens` changed since the load that read
+// `charges`: entry j of `miens` is the loaded record origine[j], or one
+// added since where that is -1 or where j is past the `nb_origines` noted
+// (tables.h keeps them). The records deleted are removed from the file, if
+// still there, then the fields changed are set on their records, then the
+// records added go to the end, in order. Each change that cannot be made is
+// said on standard error.
+void fusionner(const Enregistrements &charges, const int origine[], int nb_origines, const Enregistrements &miens,
+               const Libelles &l, Enregistrements *fichier);
 
 #endif

@@ -158,7 +158,9 @@ SauvegardeTable sauvegarder_table(const TableFichier &t, const Enregistrements &
             erreur("%s", t.relu_en_partie);
             return false;
         }
-        fusionner(t.table, m, t.libelles, fichier);
+        int nb;
+        const int *origine = origines(t.table, &nb);
+        fusionner(lus_au_chargement(t.table), origine, nb, m, t.libelles, fichier);
         return true;
     };
     return sauvegarder_table(t, miens, enregistrements_et_champs, nullptr);
