@@ -447,6 +447,16 @@ TEST_P(DialogueRejoue, MemesOctetsLaSecondeFois)
     EXPECT_EQ(seances[0].erreur, seances[1].erreur) << "erreur standard";
     EXPECT_EQ(seances[0].statut, seances[1].statut) << "statut de sortie";
     EXPECT_EQ(donnees[0], donnees[1]) << "fichiers de donnee/";
+    // The first run is the case's dialogue, as the program says it: two runs
+    // that said nothing, or said it elsewhere, would be the same as well.
+    const std::pair<const char *, const std::string *> dits[] = {{"sortie", &seances[0].sortie},
+                                                                 {"erreur", &seances[0].erreur}};
+    for (const auto &[fichier, dit] : dits) {
+        const TexteDeveloppe attendu =
+            developper_marques(lire(cas / "attendu" / fichier), locale_des_textes(Langue::neutre));
+        ASSERT_EQ("", attendu.faute) << "dans " << (cas / "attendu" / fichier);
+        EXPECT_EQ(attendu.texte, *dit) << fichier << " de la première séance";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, DialogueRejoue, testing::ValuesIn(cas_en_processus()), nom_de_test);
