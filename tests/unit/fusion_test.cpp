@@ -15,6 +15,7 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/fusion.h"
 #include "app/io/console.h"
+#include "app/io/donnees.h"
 #include "app/io/sortie.h"
 #include "outils/fichiers_et_tubes.h"
 
@@ -156,10 +157,12 @@ protected:
         ASSERT_NE(fichier, nullptr);
         console_ouvrir(-1, 1, fileno(fichier));
         oublier_tables();
+        oublier_donnees();
     }
     void TearDown() override
     {
         oublier_tables();
+        oublier_donnees();
         console_ouvrir(0, 1, 2);
         fclose(fichier);
     }
@@ -169,12 +172,15 @@ protected:
 class Fusion : public SortieErreur, public testing::WithParamInterface<CasFusion> {};
 class DeuxTables : public SortieErreur {};
 
-// The merge of table `t` with what its record keeps of its load.
+// The file of each table, whose record keeps what the merge needs.
+const char *fichier_de(Table t) { return t == TABLE_CLIENTS ? "donnee/client.txt" : "donnee/articles.txt"; }
+
+// The merge of table `t` with what the record of its file keeps of its load.
 void fusionner_table(Table t, const Enregistrements &miens, const Libelles &l, Enregistrements *fichier)
 {
     int nb;
-    const int *origine = origines(t, &nb);
-    fusionner(lus_au_chargement(t), origine, nb, miens, l, fichier);
+    const int *origine = origines(fichier_de(t), &nb);
+    fusionner(lus_au_chargement(fichier_de(t)), origine, nb, miens, l, fichier);
 }
 
 // The session's changes made on its table and noted as the core notes them.
@@ -224,7 +230,7 @@ TEST_P(Fusion, FichierEcritEtLignesDites)
     const Libelles l =
         c.table == TABLE_CLIENTS ? Libelles{"Le client", "le client"} : Libelles{"L'article", "l'article"};
     const Enregistrements charges = lire(c.charges, nb_champs);
-    table_chargee(c.table, charges);
+    table_chargee(c.table, fichier_de(c.table), charges);
     Enregistrements miens = charges;
     ASSERT_NO_FATAL_FAILURE(jouer(c.table, c.session, &miens));
     Enregistrements fichier = lire(c.fichier, nb_champs);
@@ -242,8 +248,8 @@ TEST_F(DeuxTables, ChacuneSesPropresChangements)
 {
     const Enregistrements registre = lire("1 0 0, 2 0 0", 2);
     const Enregistrements catalogue = lire("1 1 1 1, 2 2 2 2", 3);
-    table_chargee(TABLE_CLIENTS, registre);
-    table_chargee(TABLE_ARTICLES, catalogue);
+    table_chargee(TABLE_CLIENTS, fichier_de(TABLE_CLIENTS), registre);
+    table_chargee(TABLE_ARTICLES, fichier_de(TABLE_ARTICLES), catalogue);
     Enregistrements miens = registre;
     ASSERT_NO_FATAL_FAILURE(jouer(TABLE_CLIENTS, "-1", &miens));
     Enregistrements fichier = catalogue;

@@ -8,17 +8,8 @@
 #ifndef BOUTIQUE_FUSION_H
 #define BOUTIQUE_FUSION_H
 
+#include "app/io/enregistrements.h"
 #include "tables.h"
-
-// The records of a table as the merge sees them: each one's key and its
-// fields (an int field held as a double, which holds it exactly).
-const int CHAMPS_MAX = 3;
-struct Enregistrements {
-    int n = 0;
-    int nb_champs = 0;
-    int cle[CAPACITE];
-    double champ[CAPACITE][CHAMPS_MAX];
-};
 
 // How the merge's lines name a record: "L'article" and "l'article".
 struct Libelles {
@@ -29,7 +20,7 @@ struct Libelles {
 // Puts onto `fichier` what `miens` changed since the load that read
 // `charges`: entry j of `miens` is the loaded record origine[j], or one
 // added since where that is -1 or where j is past the `nb_origines` noted
-// (tables.h keeps them). The records deleted are removed from the file, if
+// (the file's record keeps them, donnees.h). The records deleted are removed from the file, if
 // still there, then the fields changed are set on their records, then the
 // records added go to the end, in order. Each change that cannot be made is
 // said on standard error.

@@ -81,7 +81,7 @@ int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
     } else {
         signaler_fopen(t.chemin, cause);
     }
-    table_chargee(t.table, *e);
+    table_chargee(t.table, t.chemin, *e);
     return e->n;
 }
 
@@ -159,8 +159,8 @@ SauvegardeTable sauvegarder_table(const TableFichier &t, const Enregistrements &
             return false;
         }
         int nb;
-        const int *origine = origines(t.table, &nb);
-        fusionner(lus_au_chargement(t.table), origine, nb, m, t.libelles, fichier);
+        const int *origine = origines(t.chemin, &nb);
+        fusionner(lus_au_chargement(t.chemin), origine, nb, m, t.libelles, fichier);
         return true;
     };
     return sauvegarder_table(t, miens, enregistrements_et_champs, nullptr);

@@ -1,13 +1,16 @@
 // The tables' common ground: their capacity, the removal of an entry from
 // parallel arrays, and the one place where each load and each change of the
-// catalogue or the register in memory is told and kept, so that the merge
-// knows which loaded record each entry is (fusion.h) and the kept texts
-// (textes_gardes.h) know that what they were made from has changed.
+// catalogue or the register in memory is told, so that the merge knows which
+// loaded record each entry is (kept in the record of the table's file,
+// donnees.h) and the kept texts (textes_gardes.h) know, by the table's
+// generation, that what they were made from has changed.
 #ifndef BOUTIQUE_TABLES_H
 #define BOUTIQUE_TABLES_H
 
+#include "app/io/enregistrements.h"
+
 // Capacity of every table: catalogue, client register and basket.
-const int CAPACITE = 100;
+const int CAPACITE = ENREGISTREMENTS_MAX;
 
 enum Table { TABLE_ARTICLES, TABLE_CLIENTS };
 
@@ -27,20 +30,10 @@ void retirer_entree(int i, int n, Tableaux *...tableaux)
 // an earlier run in the same process.
 unsigned long long generation_table(Table t);
 
-// The records of a table as the merge sees them (fusion.h).
-struct Enregistrements;
-
-// What a run knows of each table lives in one record, here: its
-// generation, the records its load read, and for each of its entries the
-// loaded record it is (the merge's origins, fusion.h).
-
-// The load of table `t` read these records: each one's origin is itself.
-void table_chargee(Table t, const Enregistrements &lus);
-// The records that the load of table `t` read (none before a load).
-const Enregistrements &lus_au_chargement(Table t);
-// For each of the first `*nb` entries of table `t`, the loaded record it
-// is, or -1 for one added since the load.
-const int *origines(Table t, int *nb);
+// The load of table `t` from the data file `chemin` read these records:
+// what the merge needs of them, and of each change after, is kept in the
+// file's record (donnees.h).
+void table_chargee(Table t, const char *chemin, const Enregistrements &lus);
 // A record went to the end of table `t`.
 void entree_ajoutee(Table t);
 // The record at `i` left table `t`.
@@ -56,7 +49,7 @@ void retirer_de_table(Table t, int i, int *n, Tableaux *...tableaux)
 }
 // Fields of an entry of table `t` were changed in place.
 void entree_changee(Table t);
-// Starts a run afresh: no table loaded. (The generations go on.)
+// Starts a run afresh: no table loaded (the generations go on).
 void oublier_tables(void);
 
 #endif

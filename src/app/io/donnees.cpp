@@ -45,6 +45,11 @@ struct Fiche {
     // they are not, and the file that cause concerns.
     int refus = 0;
     std::string en_cause;
+    // What the merge needs: the records the load read, and the origin of
+    // each entry of the table (-1 for one added since).
+    Enregistrements lus;
+    int origine[ENREGISTREMENTS_MAX];
+    int nb_origines = 0;
     // Where the walk of the save under way led; why it failed (an errno).
     bool parcouru = false;
     int echec_du_parcours = 0;
@@ -187,6 +192,46 @@ void finir_sauvegarde(const char *chemin)
         return;
     f->parcouru = false;
     f->lieu.dossier.fermer();
+}
+
+void retenir_lus(const char *chemin, const Enregistrements &lus)
+{
+    Fiche *f = fiche_faite(chemin);
+    f->lus = lus;
+    f->nb_origines = lus.n;
+    for (int i = 0; i < lus.n; i++)
+        f->origine[i] = i;
+}
+
+void noter_ajout(const char *chemin)
+{
+    Fiche *f = fiche_faite(chemin);
+    if (f->nb_origines < ENREGISTREMENTS_MAX)
+        f->origine[f->nb_origines++] = -1;
+}
+
+void noter_retrait(const char *chemin, int i)
+{
+    Fiche *f = fiche_faite(chemin);
+    if (i < 0 || i >= f->nb_origines)
+        return;
+    for (int j = i; j + 1 < f->nb_origines; j++)
+        f->origine[j] = f->origine[j + 1];
+    f->nb_origines--;
+}
+
+const Enregistrements &lus_au_chargement(const char *chemin)
+{
+    static const Enregistrements aucun = {};
+    const Fiche *f = fiche_de(chemin);
+    return f ? f->lus : aucun;
+}
+
+const int *origines(const char *chemin, int *nb)
+{
+    const Fiche *f = fiche_de(chemin);
+    *nb = f ? f->nb_origines : 0;
+    return f ? f->origine : nullptr;
 }
 
 void oublier_donnees(void)

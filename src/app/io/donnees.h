@@ -6,8 +6,8 @@
 // meanwhile; and whether the file's saves are refused, why, and which file
 // is at fault: a file whose load met something it could not read (or whose
 // partial load could not be copied to its backup) is never replaced by
-// that run, whose saves of it fail with the load's cause. And where the
-// walk of the save under way led.
+// that run, whose saves of it fail with the load's cause. And what the merge
+// needs of its load, and where the walk of the save under way led.
 #ifndef BOUTIQUE_DONNEES_H
 #define BOUTIQUE_DONNEES_H
 
@@ -15,6 +15,7 @@
 
 #include "chemin.h"
 #include "disque.h"
+#include "enregistrements.h"
 
 // Opens the data file `chemin` to load it, as ouvrir_ordinaire does
 // (disque.h): a new load, for which what the last one met no longer
@@ -58,6 +59,20 @@ int regarder(const char *chemin, int *fd, bool *inchange);
 int ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde);
 // The save of `chemin` is over: the folder it reached is let go.
 void finir_sauvegarde(const char *chemin);
+// What the merge needs of the load of `chemin`: the records it read, and
+// for each entry of the table as this run holds it, the loaded record it
+// is. retenir_lus notes the load (each record its own origin); a record
+// that goes to the end of the table, or the one at `i` that leaves it, is
+// noted as it happens.
+void retenir_lus(const char *chemin, const Enregistrements &lus);
+void noter_ajout(const char *chemin);
+void noter_retrait(const char *chemin, int i);
+// The records that the load of `chemin` read (none before a load), and the
+// origin of each of the first `*nb` entries of its table: the index of a
+// loaded record, or -1 for one added since.
+const Enregistrements &lus_au_chargement(const char *chemin);
+const int *origines(const char *chemin, int *nb);
+
 // Starts a run afresh: no file loaded.
 void oublier_donnees(void);
 
