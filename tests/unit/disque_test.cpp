@@ -38,7 +38,7 @@ TEST_F(SauvegardeAtomique, GardeLesDroitsDuFichierRemplace)
 {
     std::ofstream(chemin) << "ancien";
     ASSERT_EQ(0, chmod(chemin.c_str(), 0640));
-    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "nouveau", 7, MODE_HERITE));
+    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "nouveau", 7, MODE_HERITE).valeur);
     EXPECT_EQ("nouveau", contenu(chemin));
     EXPECT_EQ(0640u, mode_de(chemin));
     EXPECT_EQ(1u, nombre_de_fichiers());
@@ -47,7 +47,7 @@ TEST_F(SauvegardeAtomique, GardeLesDroitsDuFichierRemplace)
 TEST_F(SauvegardeAtomique, UnNouveauFichierPrendLesDroitsDUneCreationOrdinaire)
 {
     mode_t masque = umask(022);
-    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "x", 1, MODE_HERITE));
+    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "x", 1, MODE_HERITE).valeur);
     umask(masque);
     EXPECT_EQ(0644u, mode_de(chemin));
 }
@@ -56,7 +56,7 @@ TEST_F(SauvegardeAtomique, UnModeImposeRemplaceLesDroitsExistants)
 {
     std::ofstream(chemin) << "ancien";
     ASSERT_EQ(0, chmod(chemin.c_str(), 0666));
-    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "secret", 6, 0600));
+    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "secret", 6, 0600).valeur);
     EXPECT_EQ(0600u, mode_de(chemin));
 }
 
@@ -66,9 +66,7 @@ TEST_F(SauvegardeAtomique, UnEchecLaisseLAncienFichierEtAucunTemporaire)
     // file was written.
     fs::create_directory(chemin);
     std::ofstream(fs::path(chemin) / "garde") << "intact";
-    errno = 0;
-    EXPECT_EQ(-1, ecrire_fichier_atomique(chemin.c_str(), "nouveau", 7, MODE_HERITE));
-    EXPECT_NE(0, errno);
+    EXPECT_NE(0, ecrire_fichier_atomique(chemin.c_str(), "nouveau", 7, MODE_HERITE).valeur);
     EXPECT_EQ("intact", contenu(chemin + "/garde"));
     EXPECT_EQ(1u, nombre_de_fichiers());
 }
@@ -76,8 +74,7 @@ TEST_F(SauvegardeAtomique, UnEchecLaisseLAncienFichierEtAucunTemporaire)
 TEST_F(SauvegardeAtomique, UnDossierAbsentEstUnEchec)
 {
     std::string absent = (dossier / "absent" / "f.txt").string();
-    EXPECT_EQ(-1, ecrire_fichier_atomique(absent.c_str(), "x", 1, MODE_HERITE));
-    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ(ENOENT, ecrire_fichier_atomique(absent.c_str(), "x", 1, MODE_HERITE).valeur);
 }
 
 // What a new file carries of the folder's default ACL: a first save all of
@@ -113,7 +110,7 @@ TEST_P(AclDesSauvegardes, SelonCeQuiEtaitLa)
             ASSERT_EQ(0, removexattr(chemin.c_str(), ACL_ACCES));
         }
     }
-    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "nouveau", 7, c.mode));
+    ASSERT_EQ(0, ecrire_fichier_atomique(chemin.c_str(), "nouveau", 7, c.mode).valeur);
     const std::string acl = acl_de(chemin);
     if (c.acl_attendue)
         EXPECT_NE("", acl);

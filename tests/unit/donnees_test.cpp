@@ -23,24 +23,23 @@ namespace {
 struct CasRegard {
     const char *nom;
     const char *charge, *present;
-    int resultat; // of regarder
-    int cause;    // errno for -1
+    int cause; // of regarder's failure, 0 where it did not fail
     bool inchange;
 };
 
 void PrintTo(const CasRegard &c, std::ostream *os) { *os << c.nom; }
 
 const CasRegard cas_regard[] = {
-    {"memes_octets", "12 3 0\n", "12 3 0\n", 0, 0, true},
-    {"un_octet_change", "12 3 0\n", "12 4 0\n", 0, 0, false},
-    {"un_octet_ajoute", "12 3 0\n", "12 3 0\n\n", 0, 0, false},
-    {"vide_puis_vide", "", "", 0, 0, true},
-    {"absent_puis_absent", nullptr, nullptr, 0, 0, true},
+    {"memes_octets", "12 3 0\n", "12 3 0\n", 0, true},
+    {"un_octet_change", "12 3 0\n", "12 4 0\n", 0, false},
+    {"un_octet_ajoute", "12 3 0\n", "12 3 0\n\n", 0, false},
+    {"vide_puis_vide", "", "", 0, true},
+    {"absent_puis_absent", nullptr, nullptr, 0, true},
     // No file reads as an empty one; a file gone is not one.
-    {"absent_puis_vide", nullptr, "", 0, 0, true},
-    {"absent_puis_fait", nullptr, "12 3 0\n", 0, 0, false},
-    {"vide_puis_absent", "", nullptr, -1, ENOENT, false},
-    {"present_puis_absent", "12 3 0\n", nullptr, -1, ENOENT, false},
+    {"absent_puis_vide", nullptr, "", 0, true},
+    {"absent_puis_fait", nullptr, "12 3 0\n", 0, false},
+    {"vide_puis_absent", "", nullptr, ENOENT, false},
+    {"present_puis_absent", "12 3 0\n", nullptr, ENOENT, false},
 };
 
 class Regard : public testing::TestWithParam<CasRegard> {};
@@ -59,8 +58,9 @@ TEST_P(Regard, DitSiLeFichierTientCeQueLeChargementALu)
     const std::string chemin = (d.donnee() / "client.txt").string();
     oublier_donnees();
     poser_fichier(chemin, c.charge);
-    const int charge = ouvrir_pour_charger(chemin.c_str());
-    ASSERT_EQ(c.charge != nullptr, charge >= 0) << strerror(errno);
+    int charge;
+    const Cause ouverture = ouvrir_pour_charger(chemin.c_str(), &charge);
+    ASSERT_EQ(c.charge != nullptr, charge >= 0) << strerror(ouverture.valeur);
     noter_chargement(chemin.c_str(), charge);
     if (charge >= 0)
         close(charge);
@@ -69,18 +69,14 @@ TEST_P(Regard, DitSiLeFichierTientCeQueLeChargementALu)
     int fd = -2;
     bool inchange = !c.inchange;
     errno = 0;
-    const int r = regarder(chemin.c_str(), &fd, &inchange);
-    const int cause = errno;
-    EXPECT_EQ(c.resultat, r);
-    if (c.resultat == -1) {
-        EXPECT_EQ(c.cause, cause) << strerror(cause);
-    }
+    const Cause r = regarder(chemin.c_str(), &fd, &inchange);
+    EXPECT_EQ(c.cause, r.valeur) << strerror(r.valeur);
     EXPECT_EQ(c.inchange, inchange);
     // The file is open where there is one to read again.
-    EXPECT_EQ(r == 0 && c.present != nullptr, fd >= 0);
+    EXPECT_EQ(!r && c.present != nullptr, fd >= 0);
     if (fd >= 0)
         close(fd);
-    EXPECT_EQ(0, cause_du_refus(chemin.c_str()));
+    EXPECT_EQ(0, cause_du_refus(chemin.c_str()).valeur);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fichiers, Regard, testing::ValuesIn(cas_regard),
@@ -101,7 +97,7 @@ const CasRefus cas_refus[] = {
     {"fichier", Chose::fichier, 0},
     {"absent", Chose::absent, 0},
     {"dossier", Chose::dossier, EISDIR},
-    {"tube", Chose::tube, ECHEC_NON_ORDINAIRE},
+    {"tube", Chose::tube, ECHEC_NON_ORDINAIRE.valeur},
 };
 
 class Refus : public testing::TestWithParam<CasRefus> {};
@@ -119,15 +115,16 @@ TEST_P(Refus, UnChargementQuiNePeutLireRefuseLesSauvegardes)
         ASSERT_EQ(0, mkfifo(chemin.c_str(), 0600)) << strerror(errno);
     }
     oublier_donnees();
-    const int fd = ouvrir_pour_charger(chemin.c_str());
+    int fd;
+    ouvrir_pour_charger(chemin.c_str(), &fd);
     if (fd >= 0)
         close(fd);
-    EXPECT_EQ(c.cause, cause_du_refus(chemin.c_str()));
+    EXPECT_EQ(c.cause, cause_du_refus(chemin.c_str()).valeur);
     EXPECT_EQ(chemin, chemin_en_cause(chemin.c_str()));
     // The refusal is the file's alone, and a run that starts afresh has none.
-    EXPECT_EQ(0, cause_du_refus((d.donnee() / "client.txt").c_str()));
+    EXPECT_EQ(0, cause_du_refus((d.donnee() / "client.txt").c_str()).valeur);
     oublier_donnees();
-    EXPECT_EQ(0, cause_du_refus(chemin.c_str()));
+    EXPECT_EQ(0, cause_du_refus(chemin.c_str()).valeur);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chemins, Refus, testing::ValuesIn(cas_refus),
@@ -142,16 +139,15 @@ TEST(RefusDUneCopie, NommeLaCopieJusquAuChargementSuivant)
     const std::string copie = chemin + ".bak";
     ecrire(chemin, "12 3 0\n");
     oublier_donnees();
-    int fd = ouvrir_pour_charger(chemin.c_str());
-    ASSERT_GE(fd, 0) << strerror(errno);
+    int fd;
+    ASSERT_FALSE(ouvrir_pour_charger(chemin.c_str(), &fd));
     close(fd);
-    refuser_sauvegardes(chemin.c_str(), ENOSPC, copie.c_str());
-    EXPECT_EQ(ENOSPC, cause_du_refus(chemin.c_str()));
+    refuser_sauvegardes(chemin.c_str(), Cause{ENOSPC}, copie.c_str());
+    EXPECT_EQ(ENOSPC, cause_du_refus(chemin.c_str()).valeur);
     EXPECT_EQ(copie, chemin_en_cause(chemin.c_str()));
-    fd = ouvrir_pour_charger(chemin.c_str());
-    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_FALSE(ouvrir_pour_charger(chemin.c_str(), &fd));
     close(fd);
-    EXPECT_EQ(0, cause_du_refus(chemin.c_str()));
+    EXPECT_EQ(0, cause_du_refus(chemin.c_str()).valeur);
     EXPECT_EQ(chemin, chemin_en_cause(chemin.c_str()));
 }
 

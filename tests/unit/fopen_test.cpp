@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app/execution.h"
-#include "app/io/chargement.h"
-#include "app/io/disque.h"
+#include "app/core_logic/table_fichier.h"
+#include "app/io/cause.h"
 #include "app/io/sortie.h"
 
 namespace {
@@ -27,7 +27,7 @@ const CasFopen cas_fopen[] = {
     {"absent", ENOENT, std::string("fopen: ") + strerror(ENOENT) + "\n"},
     {"refuse", EACCES, std::string("fopen: ") + strerror(EACCES) + "\n"},
     {"lecture", EIO, std::string("fopen: ") + strerror(EIO) + "\n"},
-    {"non_ordinaire", ECHEC_NON_ORDINAIRE, "fopen: donnee/client.txt n'est pas un fichier ordinaire\n"},
+    {"non_ordinaire", ECHEC_NON_ORDINAIRE.valeur, "fopen: donnee/client.txt n'est pas un fichier ordinaire\n"},
 };
 
 class Fopen : public testing::TestWithParam<CasFopen> {};

@@ -189,8 +189,8 @@ void dechiffrerCesar(char *texte, size_t longueur, int decalage)
 
 int decodageMDP(char *mdpEnter, size_t longueur)
 {
-    int fd = ouvrir_pour_charger(CHEMIN_MDP);
-    if (fd < 0)
+    int fd;
+    if (ouvrir_pour_charger(CHEMIN_MDP, &fd))
         return -1;
     Lecteur l;
     lecteur_sur_fd(&l, fd, nullptr);
@@ -201,7 +201,7 @@ int decodageMDP(char *mdpEnter, size_t longueur)
               longueur_chiffre <= MDP_MAX && lecteur_entier(&l, &decalage) == LECTURE_OK;
     close(fd);
     if (l.erreur != 0)
-        refuser_sauvegardes(CHEMIN_MDP, l.erreur, nullptr);
+        refuser_sauvegardes(CHEMIN_MDP, Cause{l.erreur}, nullptr);
     if (!lu || l.erreur != 0)
         return -1;
     size_t garde = longueur < MDP_MAX ? longueur : MDP_MAX;
@@ -229,13 +229,12 @@ static EcritureMotDePasse ecrire_mot_de_passe(char *mdp, size_t longueur, int de
     std::string contenu = texte;
     ajouter_morceaux(&contenu, " ", decalage);
     // A password file that this run could not read whole is never replaced.
-    const bool refusee = cause_du_refus(CHEMIN_MDP) != 0;
-    int r = -1;
-    if (!refusee)
-        r = creation ? creer_fichier_exclusif(CHEMIN_MDP, contenu.data(), contenu.size(), 0600)
-                     : ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600);
-    if (r != 0) {
-        if (!refusee && creation && r == -1 && errno == EEXIST)
+    const Cause refus = cause_du_refus(CHEMIN_MDP);
+    const Cause r = refus      ? refus
+                    : creation ? creer_fichier_exclusif(CHEMIN_MDP, contenu.data(), contenu.size(), 0600)
+                               : ecrire_fichier_atomique(CHEMIN_MDP, contenu.data(), contenu.size(), 0600);
+    if (r) {
+        if (!refus && creation && r == Cause{EEXIST})
             return MOT_DE_PASSE_DEJA_LA;
         erreur("Erreur lors de l'ouverture du fichier.\n");
         return MOT_DE_PASSE_NON_ECRIT;

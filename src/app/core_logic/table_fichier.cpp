@@ -11,6 +11,14 @@
 #include "app/io/verrou.h"
 #include "tables.h"
 
+void signaler_fopen(const char *chemin, int cause)
+{
+    if (cause == ECHEC_NON_ORDINAIRE.valeur)
+        erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin_en_cause(chemin));
+    else
+        erreur("fopen: %s\n", strerror(cause));
+}
+
 static int nb_champs(const TableFichier &t) { return static_cast<int>(strlen(t.champs)) - 1; }
 
 // The records of `f`, up to `tPhysique`, into `e`. `*plein` tells whether a
@@ -47,8 +55,8 @@ static void lire_table(const TableFichier &t, FichierDonnees *f, Enregistrements
 // a full table, then the copy of the file to its backup.
 static void dire_fin_de_lecture(const TableFichier &t, FichierDonnees *f, int n, bool plein)
 {
-    if (const int cause = echec_de_lecture(f)) {
-        signaler_fopen(t.chemin, cause);
+    if (const Cause cause = echec_de_lecture(f)) {
+        signaler_fopen(t.chemin, cause.valeur);
         return;
     }
     if (!arrete_avant_la_fin(f))
@@ -56,9 +64,9 @@ static void dire_fin_de_lecture(const TableFichier &t, FichierDonnees *f, int n,
     if (plein)
         erreur("\n");
     std::string copie;
-    const int r = copier_en_secours(f, &copie);
+    const bool copiee = !copier_en_secours(f, &copie);
     erreur("Attention : lecture de %s arrêtée après %d enregistrements ; %s %s%s\n", t.chemin, n,
-           r == 0 ? "fichier complet copié dans" : "la copie dans", copie.c_str(), r == 0 ? "" : " a échoué");
+           copiee ? "fichier complet copié dans" : "la copie dans", copie.c_str(), copiee ? "" : " a échoué");
 }
 
 int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
@@ -68,8 +76,8 @@ int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
     FichierDonnees f;
     e->n = 0;
     e->nb_champs = nb_champs(t);
-    int cause;
-    if (ouvrir_donnees(&f, t.chemin, &cause)) {
+    const Cause cause = ouvrir_donnees(&f, t.chemin);
+    if (!cause) {
         bool plein;
         lire_table(t, &f, e, tPhysique, &plein);
         if (plein) {
@@ -79,14 +87,15 @@ int charger_table(const TableFichier &t, Enregistrements *e, int tPhysique)
         dire_fin_de_lecture(t, &f, e->n, plein);
         e->n = fermer_donnees(&f, e->n);
     } else {
-        signaler_fopen(t.chemin, cause);
+        signaler_fopen(t.chemin, cause.valeur);
     }
     table_chargee(t.table, t.chemin, *e);
     return e->n;
 }
 
-// Under the lock, the look at the file as it stands (see relire).
-static Relecture relire_table(const TableFichier &t, Enregistrements *fichier)
+// Under the lock, the look at the file as it stands (see relire), and why
+// it failed in `*cause`.
+static Relecture relire_table(const TableFichier &t, Enregistrements *fichier, Cause *cause)
 {
     fichier->n = 0;
     fichier->nb_champs = nb_champs(t);
@@ -97,7 +106,7 @@ static Relecture relire_table(const TableFichier &t, Enregistrements *fichier)
             lire_table(t, f, fichier, CAPACITE, &plein);
             return plein;
         },
-        t.echec);
+        cause);
 }
 
 static SauvegardeTable ecrire_table(const TableFichier &t, const Enregistrements &e)
@@ -112,10 +121,10 @@ static SauvegardeTable ecrire_table(const TableFichier &t, const Enregistrements
                 ajouter_morceaux(&texte, static_cast<float>(e.champ[i][k]), t.separateurs[k + 2]);
         }
     }
-    const int r = ecrire_donnees(t.chemin, texte.data(), texte.size(), garde_du_verrou());
-    if (r != 0 && r != ECHEC_VERROU_PERDU)
-        t.echec(t.chemin, cause_de(r));
-    return r == 0 ? TABLE_ENREGISTREE : TABLE_NON_ENREGISTREE;
+    const Cause cause = ecrire_donnees(t.chemin, texte.data(), texte.size(), garde_du_verrou());
+    if (cause && cause != ECHEC_VERROU_PERDU)
+        t.echec(t.chemin, cause.valeur);
+    return cause ? TABLE_NON_ENREGISTREE : TABLE_ENREGISTREE;
 }
 
 // Under the lock: the table as this run holds it where the file is as its
@@ -124,12 +133,16 @@ static SauvegardeTable enregistrer_table(const TableFichier &t, const Enregistre
                                          const ApresFusion &apres)
 {
     Enregistrements fichier;
-    const Relecture relu = relire_table(t, &fichier);
+    Cause cause;
+    const Relecture relu = relire_table(t, &fichier, &cause);
     if (relu == INCHANGE)
         return ecrire_table(t, miens);
-    // A look that failed, or a save refused since the load: said by the look.
-    if (relu != RELU && relu != RELU_EN_PARTIE)
+    // A look that failed, or a save refused since the load (for the load's
+    // cause).
+    if (relu != RELU && relu != RELU_EN_PARTIE) {
+        t.echec(t.chemin, cause.valeur);
         return TABLE_NON_ENREGISTREE;
+    }
     if (!fusion(miens, &fichier, relu == RELU_EN_PARTIE))
         return TABLE_LAISSEE;
     const SauvegardeTable r = ecrire_table(t, fichier);

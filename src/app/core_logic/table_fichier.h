@@ -16,7 +16,7 @@
 // after it, and after each field), how the merge names its records, what
 // is said where the merge meets a file it could not read again whole, and
 // what a failed look, read or write of it says (for `cause`, an errno or
-// ECHEC_NON_ORDINAIRE).
+// the value of another cause of cause.h).
 struct TableFichier {
     Table table;
     const char *chemin;
@@ -26,6 +26,10 @@ struct TableFichier {
     const char *relu_en_partie;
     void (*echec)(const char *chemin, int cause);
 };
+
+// The "fopen" line of a failed open, read or save of `chemin` for `cause`:
+// an errno, or the value of ECHEC_NON_ORDINAIRE (cause.h).
+void signaler_fopen(const char *chemin, int cause);
 
 // Loads up to `tPhysique` (at most CAPACITE) records of the file into `e`
 // and keeps them for the merge: how many are kept (0 where the file could

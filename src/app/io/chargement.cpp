@@ -1,6 +1,5 @@
 #include "chargement.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -8,32 +7,19 @@
 #include "chemin.h"
 #include "disque.h"
 #include "donnees.h"
-#include "sortie.h"
 
-void signaler_fopen(const char *chemin, int cause)
-{
-    if (cause == ECHEC_NON_ORDINAIRE)
-        erreur("fopen: %s n'est pas un fichier ordinaire\n", chemin_en_cause(chemin));
-    else
-        erreur("fopen: %s\n", strerror(cause));
-}
-
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin, int *cause)
+Cause ouvrir_donnees(FichierDonnees *f, const char *chemin)
 {
     f->chemin = chemin;
     f->etat = CHARGEMENT_EN_COURS;
-    f->fd = ouvrir_pour_charger(chemin);
-    if (f->fd < 0) {
-        *cause = cause_de(f->fd);
-        f->fd = -1;
-        noter_chargement(chemin, -1);
-        return false;
-    }
+    const Cause cause = ouvrir_pour_charger(chemin, &f->fd);
     noter_chargement(chemin, f->fd);
+    if (cause)
+        return cause;
     // A failure here is met again by the first read, which says it.
     sauter_marque(f->fd);
     lecteur_sur_fd(&f->lecteur, f->fd, nullptr);
-    return true;
+    return AUCUNE_CAUSE;
 }
 
 bool sauter_marque(int fd)
@@ -64,24 +50,22 @@ bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, fl
 
 void noter_plein(FichierDonnees *f) { f->etat = CHARGEMENT_PLEIN; }
 
-int echec_de_lecture(const FichierDonnees *f) { return f->lecteur.erreur; }
+Cause echec_de_lecture(const FichierDonnees *f) { return Cause{f->lecteur.erreur}; }
 
 bool arrete_avant_la_fin(const FichierDonnees *f)
 {
     return f->lecteur.erreur == 0 && (f->etat == CHARGEMENT_ARRETE || f->etat == CHARGEMENT_PLEIN);
 }
 
-int copier_en_secours(FichierDonnees *f, std::string *copie)
+Cause copier_en_secours(FichierDonnees *f, std::string *copie)
 {
     // The copy is read from the file itself, as it stands; when it fails,
     // the records past the stop exist in the file only, which the saves of
     // this run then leave as it is.
     *copie = std::string(f->chemin) + ".bak";
-    const int r = copier_fichier(copie->c_str(), f->fd, f->chemin);
-    if (r == 0)
-        return 0;
-    const int cause = cause_de(r);
-    refuser_sauvegardes(f->chemin, cause, copie->c_str());
+    const Cause cause = copier_fichier(copie->c_str(), f->fd, f->chemin);
+    if (cause)
+        refuser_sauvegardes(f->chemin, cause, copie->c_str());
     return cause;
 }
 
@@ -90,7 +74,7 @@ int fermer_donnees(FichierDonnees *f, int n)
     int garde = n;
     if (f->lecteur.erreur != 0) {
         // The file could not be read whole: nothing of it is kept.
-        refuser_sauvegardes(f->chemin, f->lecteur.erreur, nullptr);
+        refuser_sauvegardes(f->chemin, Cause{f->lecteur.erreur}, nullptr);
         garde = 0;
     }
     close(f->fd);
@@ -116,35 +100,28 @@ bool relire_donnees(FichierDonnees *f, const char *chemin, int fd)
     return true;
 }
 
-Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
-                 void (*echec)(const char *chemin, int resultat))
+Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire, Cause *cause)
 {
-    if (const int cause = cause_du_refus(chemin)) {
-        echec(chemin, cause);
+    *cause = cause_du_refus(chemin);
+    if (*cause)
         return SAUVEGARDE_REFUSEE;
-    }
     int fd;
     bool inchange;
-    int r = regarder(chemin, &fd, &inchange);
-    if (r != 0) {
-        echec(chemin, cause_de(r));
+    *cause = regarder(chemin, &fd, &inchange);
+    if (*cause)
         return RELECTURE_ECHOUEE;
-    }
     Descripteur tel_quel(fd);
     if (inchange)
         return INCHANGE;
     FichierDonnees f;
     bool plein = false;
-    bool lisible = relire_donnees(&f, chemin, fd);
-    int cause = errno;
-    if (lisible) {
-        plein = lire(&f);
-        cause = f.lecteur.erreur;
-        lisible = cause == 0;
-    }
-    if (!lisible) {
-        echec(chemin, cause);
+    if (!relire_donnees(&f, chemin, fd)) {
+        *cause = cause_errno();
         return RELECTURE_ECHOUEE;
     }
+    plein = lire(&f);
+    *cause = Cause{f.lecteur.erreur};
+    if (*cause)
+        return RELECTURE_ECHOUEE;
     return !plein && f.etat == CHARGEMENT_COMPLET ? RELU : RELU_EN_PARTIE;
 }

@@ -5,19 +5,11 @@
 #ifndef BOUTIQUE_CHARGEMENT_H
 #define BOUTIQUE_CHARGEMENT_H
 
-#include <cerrno>
 #include <functional>
 #include <string>
 
+#include "cause.h"
 #include "lecteur.h"
-
-// The cause of a failure as the functions of disque.h return it, taken
-// right after the failing call: errno for -1, else the result itself
-// (ECHEC_NON_ORDINAIRE).
-inline int cause_de(int resultat) { return resultat == -1 ? errno : resultat; }
-// The "fopen" line of a failed open, read or save of `chemin` for `cause`:
-// an errno, or ECHEC_NON_ORDINAIRE.
-void signaler_fopen(const char *chemin, int cause);
 
 // A data file being loaded record by record, read as it goes.
 enum EtatChargement { CHARGEMENT_EN_COURS, CHARGEMENT_COMPLET, CHARGEMENT_ARRETE, CHARGEMENT_PLEIN };
@@ -28,11 +20,12 @@ struct FichierDonnees {
     EtatChargement etat;
 };
 
-// Opens a data file for loading; false, with the cause (an errno, or
-// ECHEC_NON_ORDINAIRE), when it cannot be read, which the caller says. A byte-order mark at its start is skipped. What the load
-// is about to read is noted (its digest, before any record is read), for
-// the save to tell whether another writer changed the file meanwhile.
-bool ouvrir_donnees(FichierDonnees *f, const char *chemin, int *cause);
+// Opens a data file for loading: AUCUNE_CAUSE, or why it cannot be read,
+// which the caller says. A byte-order mark at its start is skipped. What
+// the load is about to read is noted (its digest, before any record is
+// read), for the save to tell whether another writer changed the file
+// meanwhile.
+Cause ouvrir_donnees(FichierDonnees *f, const char *chemin);
 // Skips the byte-order mark at the start of the open file `fd`, whose
 // offset is at its start: false, errno telling why, when its first bytes
 // cannot be read.
@@ -44,16 +37,16 @@ bool lire_enregistrement(FichierDonnees *f, const char *champs, int *entiers, fl
 // A record was read while the table was full: the load stops there.
 void noter_plein(FichierDonnees *f);
 // Once the records are read, what the load met, for the caller to say: the
-// cause of a read that failed (an errno), or 0.
-int echec_de_lecture(const FichierDonnees *f);
+// cause of a read that failed, or AUCUNE_CAUSE.
+Cause echec_de_lecture(const FichierDonnees *f);
 // Whether a load whose reads did not fail stopped before the end of the
 // file: at a record it could not read, or at one past a full table.
 bool arrete_avant_la_fin(const FichierDonnees *f);
 // Copies the whole file of a load stopped before its end, read from the file
-// as it stands, to its backup, whose path goes in `*copie`: 0, or the cause
-// of the failure (an errno, or ECHEC_NON_ORDINAIRE), for which the saves of
-// this run are refused, the records past the stop being in the file alone.
-int copier_en_secours(FichierDonnees *f, std::string *copie);
+// as it stands, to its backup, whose path goes in `*copie`: AUCUNE_CAUSE,
+// or the cause of the failure, for which the saves of this run are refused,
+// the records past the stop being in the file alone.
+Cause copier_en_secours(FichierDonnees *f, std::string *copie);
 // Ends the load of `n` records and returns how many are kept: `n`, or 0 when
 // a read failed, for which the saves of this run are refused.
 int fermer_donnees(FichierDonnees *f, int n);
@@ -73,10 +66,9 @@ enum Relecture { INCHANGE, RELU, RELU_EN_PARTIE, RELECTURE_ECHOUEE, SAUVEGARDE_R
 // again by `lire`, the load's own reader of its records, which returns
 // whether a record came past the table. RELU_EN_PARTIE where the read stops
 // before the end (a record it cannot read, or more than the table holds):
-// writing it would lose what follows. A refusal, a look or a read that
-// fails is said by `echec`, with its cause (an errno, or
-// ECHEC_NON_ORDINAIRE): the load's for a refusal.
-Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire,
-                 void (*echec)(const char *chemin, int cause));
+// writing it would lose what follows. For a refusal, a look or a read that
+// fails, `*cause` tells why (the load's cause for a refusal), for the
+// caller to say.
+Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)> &lire, Cause *cause);
 
 #endif

@@ -20,34 +20,35 @@
 // Opens the regular file `chemin` leads to for reading. The open never
 // blocks (a FIFO) and nothing that is not a regular file is read: a device
 // could give bytes without end.
-int ouvrir_ordinaire(const char *chemin)
+Cause ouvrir_ordinaire(const char *chemin, int *fd)
 {
+    *fd = -1;
     Emplacement e;
     if (atteindre(chemin, &e) != 0)
-        return -1;
-    return ouvrir_ordinaire(e);
+        return cause_errno();
+    return ouvrir_ordinaire(e, fd);
 }
 
-int ouvrir_ordinaire(const Emplacement &e)
+Cause ouvrir_ordinaire(const Emplacement &e, int *fd)
 {
+    *fd = -1;
     if (e.existe && !S_ISREG(e.etat.st_mode) && !S_ISDIR(e.etat.st_mode))
         return ECHEC_NON_ORDINAIRE;
     struct stat st;
     Descripteur f(openat(e.dossier.fd, e.nom.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (f.fd < 0)
-        return -1;
+        return cause_errno();
     int drapeaux = 0;
     if (fstat(f.fd, &st) != 0)
-        return -1;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
+        return cause_errno();
+    if (S_ISDIR(st.st_mode))
+        return Cause{EISDIR};
     if (!S_ISREG(st.st_mode))
         return ECHEC_NON_ORDINAIRE;
     if ((drapeaux = fcntl(f.fd, F_GETFL)) < 0 || fcntl(f.fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0)
-        return -1;
-    return f.lacher();
+        return cause_errno();
+    *fd = f.lacher();
+    return AUCUNE_CAUSE;
 }
 
 // ------------------------------------------------------------------ saves
@@ -335,24 +336,22 @@ static std::string prefixe_des_temporaires(int dossier, const std::string &nom)
 
 // Replaces the last part of the place `e` by the content `c`, in the
 // folder that `e` holds: its status is that of the file replaced.
-static int remplacer(const Emplacement &e, const Contenu &c, int mode, bool exclusif, const Garde *garde)
+static Cause remplacer(const Emplacement &e, const Contenu &c, int mode, bool exclusif, const Garde *garde)
 {
     const int dossier = e.dossier.fd;
     const char *nom = e.nom.c_str();
     const struct stat &st = e.etat;
-    if (e.existe && exclusif) {
-        errno = EEXIST;
-        return -1;
-    }
+    if (e.existe && exclusif)
+        return Cause{EEXIST};
     const bool lien = e.existe && S_ISLNK(st.st_mode);
     if (e.existe && !lien && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return ECHEC_NON_ORDINAIRE;
     // A file the user could not open for writing is not replaced either.
     if (e.existe && S_ISREG(st.st_mode) && faccessat(dossier, nom, W_OK, AT_EACCESS) != 0)
-        return -1;
+        return cause_errno();
     Attributs a;
     if (!attributs_de(c, e, mode, &a))
-        return -1;
+        return cause_errno();
 
     const std::string prefixe = prefixe_des_temporaires(dossier, e.nom);
     retirer_abandonnes(dossier, prefixe, garde && garde->seul_a_ecrire);
@@ -360,8 +359,9 @@ static int remplacer(const Emplacement &e, const Contenu &c, int mode, bool excl
     std::string temporaire;
     int fd = creer_temporaire(dossier, prefixe, &temporaire, a.connus ? (a.bits & 0600) : 0666);
     if (fd < 0) {
+        const Cause cause = cause_errno();
         sortir_de_sauvegarde();
-        return -1;
+        return cause;
     }
     // The temporary is closed, and its lock let go, only once it is in place.
     bool ok = appliquer(fd, a) && copier_contenu(fd, c) && fsync(fd) == 0;
@@ -379,44 +379,45 @@ static int remplacer(const Emplacement &e, const Contenu &c, int mode, bool excl
     }
     ok = ok && poser(dossier, temporaire, e.nom, exclusif);
     if (!ok) {
+        const Cause cause = cause_errno();
         abandonner(fd, dossier, temporaire);
         sortir_de_sauvegarde();
-        return -1;
+        return cause;
     }
     close(fd);
     synchroniser_dossier(dossier);
     sortir_de_sauvegarde();
-    return 0;
+    return AUCUNE_CAUSE;
 }
 
 // Replaces what `chemin` leads to. With `suivre_lien` false (a backup), a
 // link at the last part is not followed: the new file takes its name.
-static int remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien)
+static Cause remplacer(const char *chemin, const Contenu &c, int mode, bool exclusif, bool suivre_lien)
 {
     // The save writes where an open for writing would: at the end of the
     // links, which stay.
     Emplacement e;
     if (atteindre(chemin, &e, suivre_lien) != 0)
-        return -1;
+        return cause_errno();
     return remplacer(e, c, mode, exclusif, nullptr);
 }
 
-int ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode)
+Cause ecrire_fichier_atomique(const char *chemin, const char *octets, size_t taille, int mode)
 {
     return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, false, true);
 }
 
-int ecrire_fichier_atomique(const Emplacement &lieu, const char *octets, size_t taille, const Garde *garde)
+Cause ecrire_fichier_atomique(const Emplacement &lieu, const char *octets, size_t taille, const Garde *garde)
 {
     return remplacer(lieu, Contenu{octets, taille, -1, nullptr}, MODE_HERITE, false, garde);
 }
 
-int creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
+Cause creer_fichier_exclusif(const char *chemin, const char *octets, size_t taille, int mode)
 {
     return remplacer(chemin, Contenu{octets, taille, -1, nullptr}, mode, true, true);
 }
 
-int copier_fichier(const char *copie, int fd, const char *source)
+Cause copier_fichier(const char *copie, int fd, const char *source)
 {
     return remplacer(copie, Contenu{nullptr, 0, fd, source}, MODE_HERITE, false, false);
 }

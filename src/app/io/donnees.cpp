@@ -43,7 +43,7 @@ struct Fiche {
     uint64_t empreinte = FNV_DEPART;
     // Why its saves are refused (an errno, or ECHEC_NON_ORDINAIRE), 0 when
     // they are not, and the file that cause concerns.
-    int refus = 0;
+    Cause refus = AUCUNE_CAUSE;
     std::string en_cause;
     // What the merge needs: the records the load read, and the origin of
     // each entry of the table (-1 for one added since).
@@ -52,7 +52,7 @@ struct Fiche {
     int nb_origines = 0;
     // Where the walk of the save under way led; why it failed (an errno).
     bool parcouru = false;
-    int echec_du_parcours = 0;
+    Cause echec_du_parcours = AUCUNE_CAUSE;
     Emplacement lieu;
 };
 // The list grows as it must, so that nothing a load met is ever dropped; a
@@ -77,18 +77,15 @@ static Fiche *fiche_faite(const char *chemin)
     return &fiches.back();
 }
 
-int ouvrir_pour_charger(const char *chemin)
+Cause ouvrir_pour_charger(const char *chemin, int *fd)
 {
     Fiche *nouvelle = fiche_faite(chemin);
     *nouvelle = Fiche();
     nouvelle->chemin = chemin;
-    int fd = ouvrir_ordinaire(chemin);
-    if (fd == ECHEC_NON_ORDINAIRE || (fd < 0 && errno != ENOENT)) {
-        int cause = errno;
-        refuser_sauvegardes(chemin, fd == ECHEC_NON_ORDINAIRE ? ECHEC_NON_ORDINAIRE : cause, nullptr);
-        errno = cause;
-    }
-    return fd;
+    const Cause cause = ouvrir_ordinaire(chemin, fd);
+    if (cause && cause != Cause{ENOENT})
+        refuser_sauvegardes(chemin, cause, nullptr);
+    return cause;
 }
 
 void noter_chargement(const char *chemin, int fd)
@@ -99,33 +96,32 @@ void noter_chargement(const char *chemin, int fd)
     f->connu = fd < 0 || empreinte_descripteur(fd, &f->empreinte);
 }
 
-void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause)
+void refuser_sauvegardes(const char *chemin, Cause cause, const char *en_cause)
 {
     Fiche *f = fiche_faite(chemin);
     f->refus = cause;
     f->en_cause = en_cause ? en_cause : chemin;
 }
 
-int cause_du_refus(const char *chemin)
+Cause cause_du_refus(const char *chemin)
 {
     const Fiche *f = fiche_de(chemin);
-    return f ? f->refus : 0;
+    return f ? f->refus : AUCUNE_CAUSE;
 }
 
 const char *chemin_en_cause(const char *chemin)
 {
     const Fiche *f = fiche_de(chemin);
-    return f && f->refus != 0 ? f->en_cause.c_str() : chemin;
+    return f && f->refus ? f->en_cause.c_str() : chemin;
 }
 
 static Emplacement *parcourir(Fiche *f)
 {
     f->parcouru = true;
-    f->echec_du_parcours = atteindre(f->chemin.c_str(), &f->lieu) == 0 ? 0 : errno;
-    if (f->echec_du_parcours == 0)
+    f->echec_du_parcours = atteindre(f->chemin.c_str(), &f->lieu) == 0 ? AUCUNE_CAUSE : cause_errno();
+    if (!f->echec_du_parcours)
         return &f->lieu;
     f->lieu.dossier.fermer();
-    errno = f->echec_du_parcours;
     return nullptr;
 }
 
@@ -138,8 +134,7 @@ static Emplacement *lieu_de(Fiche *f)
 {
     if (!f->parcouru)
         return parcourir(f);
-    errno = f->echec_du_parcours;
-    return f->echec_du_parcours == 0 ? &f->lieu : nullptr;
+    return f->echec_du_parcours ? nullptr : &f->lieu;
 }
 
 const Emplacement *lieu_de_sauvegarde(const char *chemin)
@@ -149,40 +144,49 @@ const Emplacement *lieu_de_sauvegarde(const char *chemin)
 
 // The place of the save under way, its last part looked at again: another
 // save may have put a new file there while this one waited for the lock.
-static Emplacement *lieu_revu(Fiche *f)
+static Cause lieu_revu(Fiche *f, const Emplacement **lieu)
 {
-    Emplacement *lieu = lieu_de(f);
-    if (!lieu || revoir(f->chemin.c_str(), lieu) == 0)
-        return lieu;
-    f->echec_du_parcours = errno;
+    Emplacement *e = lieu_de(f);
+    *lieu = e;
+    if (!e)
+        return f->echec_du_parcours;
+    if (revoir(f->chemin.c_str(), e) == 0)
+        return AUCUNE_CAUSE;
+    *lieu = nullptr;
+    f->echec_du_parcours = cause_errno();
     f->lieu.dossier.fermer();
-    return nullptr;
+    return f->echec_du_parcours;
 }
 
-int regarder(const char *chemin, int *fd, bool *inchange)
+Cause regarder(const char *chemin, int *fd, bool *inchange)
 {
     *fd = -1;
     *inchange = false;
     uint64_t empreinte = FNV_DEPART;
     Fiche *c = fiche_faite(chemin);
-    const Emplacement *lieu = lieu_revu(c);
-    Descripteur f(lieu ? ouvrir_ordinaire(*lieu) : -1);
+    const Emplacement *lieu;
+    int ouvert = -1;
+    Cause cause = lieu_revu(c, &lieu);
+    if (!cause)
+        cause = ouvrir_ordinaire(*lieu, &ouvert);
+    Descripteur f(ouvert);
     // Nothing at the path of a file that the load found there (the file or
     // a folder on its path moved or removed) is not an empty file: writing
     // there would say that every record was deleted.
-    if (f.fd < 0 && !(f.fd == -1 && errno == ENOENT && !c->present))
-        return f.lacher();
+    if (cause && !(cause == Cause{ENOENT} && !c->present))
+        return cause;
     if (f.fd >= 0 && !empreinte_descripteur(f.fd, &empreinte))
-        return -1;
+        return cause_errno();
     *inchange = c->connu && c->empreinte == empreinte;
     *fd = f.lacher();
-    return 0;
+    return AUCUNE_CAUSE;
 }
 
-int ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde)
+Cause ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde)
 {
-    const Emplacement *lieu = lieu_revu(fiche_faite(chemin));
-    return lieu ? ecrire_fichier_atomique(*lieu, octets, taille, garde) : -1;
+    const Emplacement *lieu;
+    const Cause cause = lieu_revu(fiche_faite(chemin), &lieu);
+    return cause ? cause : ecrire_fichier_atomique(*lieu, octets, taille, garde);
 }
 
 void finir_sauvegarde(const char *chemin)

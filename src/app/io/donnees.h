@@ -13,26 +13,27 @@
 
 #include <cstddef>
 
+#include "cause.h"
 #include "chemin.h"
 #include "disque.h"
 #include "enregistrements.h"
 
 // Opens the data file `chemin` to load it, as ouvrir_ordinaire does
 // (disque.h): a new load, for which what the last one met no longer
-// counts. Any failure but an absent file refuses its saves.
-int ouvrir_pour_charger(const char *chemin);
+// counts. Any failure but an absent file (ENOENT) refuses its saves.
+Cause ouvrir_pour_charger(const char *chemin, int *fd);
 // What the load of `chemin` reads, from the open file `fd` (-1 for a file
 // that was not there): its digest, taken before the load reads the records,
 // so that a change made while it reads them shows at the save as a changed
 // file.
 void noter_chargement(const char *chemin, int fd);
-// The loaded file cannot be kept whole: its saves are refused with `cause`
-// (an errno, or ECHEC_NON_ORDINAIRE of disque.h), which concerns the file
-// `en_cause` (its backup), or the file itself when that is null.
-void refuser_sauvegardes(const char *chemin, int cause, const char *en_cause);
-// The cause of the refusal of the saves of `chemin` since its load, 0 when
-// they are not refused.
-int cause_du_refus(const char *chemin);
+// The loaded file cannot be kept whole: its saves are refused with `cause`,
+// which concerns the file `en_cause` (its backup), or the file itself when
+// that is null.
+void refuser_sauvegardes(const char *chemin, Cause cause, const char *en_cause);
+// The cause of the refusal of the saves of `chemin` since its load,
+// AUCUNE_CAUSE when they are not refused.
+Cause cause_du_refus(const char *chemin);
 // The file that the cause of a refused save concerns: `chemin` itself
 // where its saves are not refused.
 const char *chemin_en_cause(const char *chemin);
@@ -42,21 +43,21 @@ const char *chemin_en_cause(const char *chemin);
 // renamed on the path meanwhile (the lock's last check walks it again).
 
 // Walks `chemin` afresh for a save, as atteindre does (chemin.h), and keeps
-// where it led in the record: the place, or nullptr with errno, which the
-// look and the write of the save then fail with.
+// where it led in the record: the place, or nullptr where the walk failed,
+// whose cause the look and the write of the save then fail with.
 const Emplacement *parcourir_pour_sauver(const char *chemin);
 // The place that the save of `chemin` under way reached (walked now where
-// none was), or nullptr with errno as above.
+// none was), or nullptr as above.
 const Emplacement *lieu_de_sauvegarde(const char *chemin);
 // Opens the file as it stands at that place, to look at it and read it
-// again: 0 with `*fd` (-1 where there is no file and its load found none,
-// which reads as an empty one) and whether it holds the bytes its load
-// read; else the failure as ouvrir_ordinaire gives it, errno telling why
-// for -1 (ENOENT where a file that its load found is no longer at its path).
-int regarder(const char *chemin, int *fd, bool *inchange);
+// again: AUCUNE_CAUSE with `*fd` (-1 where there is no file and its load
+// found none, which reads as an empty one) and whether it holds the bytes
+// its load read; else why not (ENOENT where a file that its load found is
+// no longer at its path).
+Cause regarder(const char *chemin, int *fd, bool *inchange);
 // Writes the file at that place, as ecrire_fichier_atomique does (disque.h)
 // under `garde`.
-int ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde);
+Cause ecrire_donnees(const char *chemin, const char *octets, size_t taille, const Garde *garde);
 // The save of `chemin` is over: the folder it reached is let go.
 void finir_sauvegarde(const char *chemin);
 // What the merge needs of the load of `chemin`: the records it read, and
