@@ -397,14 +397,17 @@ static bool ouvert_a_tous(int fd, const struct stat &st, const Ecrivains &ecriva
     return lire_acl(fd, &acl) && ouvert_a_tous(st, acl, ecrivains);
 }
 
-// Takes the lock that stands in the folder reached, once: 1 with the lock
-// held, 0 where it was no longer the folder's once taken (to be tried
-// again, but on the `dernier` try), -1 where the save goes on unlocked.
-static int prendre_une_fois(const char *chemin, bool dernier)
+// What a try at the lock gives: the lock held; a lock no longer the
+// folder's once taken, to be tried again; or a save that goes on unlocked.
+enum Prise { PRIS, A_REPRENDRE, NON_PRIS };
+
+// Takes the lock that stands in the folder that a walk of `chemin` reaches,
+// once (and on the `dernier` try, one to be tried again is not taken).
+static Prise prendre_une_fois(const char *chemin, bool dernier)
 {
     const Emplacement *lieu = parcourir_pour_sauver(chemin);
     if (!lieu)
-        return -1;
+        return NON_PRIS;
     const int dossier_fd = lieu->dossier.fd;
     const std::string dossier = dossier_nomme(*lieu);
     // One who may not write the folder cannot save in it either: its save
@@ -413,13 +416,13 @@ static int prendre_une_fois(const char *chemin, bool dernier)
     // A folder whose writers cannot be told is one that cannot be reached.
     Ecrivains ecrivains;
     if (!lire_ecrivains(dossier_fd, &ecrivains))
-        return -1;
+        return NON_PRIS;
     // One who may write it only as others is not one of its writers: he
     // saves unlocked.
     if (geteuid() != 0 && !parmi_les_ecrivains(ecrivains)) {
         if (peut_ecrire)
             signaler_inutilisable(dossier + NOM_VERROU);
-        return -1;
+        return NON_PRIS;
     }
     Descripteur v(ouvrir_verrou(dossier_fd, ecrivains));
     if (v.fd >= 0 && attendre_verrou(v.fd, dossier) == 0) {
@@ -429,16 +432,16 @@ static int prendre_une_fois(const char *chemin, bool dernier)
         const bool vu = fstat(tenu.fd, &tenu.etat) == 0;
         tenu.de_tous = vu && ouvert_a_tous(tenu.fd, tenu.etat, ecrivains);
         if (vu && au_nom_du_verrou(dossier_fd))
-            return 1;
+            return PRIS;
         rendre_verrou(tenu.fd);
         if (!dernier)
-            return 0;
+            return A_REPRENDRE;
     } else if (v.fd >= 0 && sans_verrous(errno)) {
-        return -1;
+        return NON_PRIS;
     }
     if (peut_ecrire)
         signaler_inutilisable(dossier + NOM_VERROU);
-    return -1;
+    return NON_PRIS;
 }
 
 int prendre_verrou(const char *chemin)
@@ -447,10 +450,10 @@ int prendre_verrou(const char *chemin)
     sigprocmask(SIG_SETMASK, nullptr, &masque);
     arret_retenu_avant = sigismember(&masque, SIGTSTP) == 1;
     for (int essai = 0;; essai++) {
-        const int pris = prendre_une_fois(chemin, essai == 99);
-        if (pris < 0)
+        const Prise prise = prendre_une_fois(chemin, essai == 99);
+        if (prise == NON_PRIS)
             return SANS_VERROU;
-        if (pris > 0)
+        if (prise == PRIS)
             return tenu.fd;
     }
 }
