@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/io/chargement.h"
 #include "app/io/conversions.h"
 #include "app/io/sortie.h"
 #include "table_fichier.h"

@@ -20,10 +20,10 @@ struct Libelles {
 // Puts onto `fichier` what `miens` changed since the load that read
 // `charges`: entry j of `miens` is the loaded record origine[j], or one
 // added since where that is -1 or where j is past the `nb_origines` noted
-// (the file's record keeps them, donnees.h). The records deleted are removed from the file, if
-// still there, then the fields changed are set on their records, then the
-// records added go to the end, in order. Each change that cannot be made is
-// said on standard error.
+// (the record of the table's file keeps them, donnees.h). The records
+// deleted are removed from the file, if still there, then the fields
+// changed are set on their records, then the records added go to the end,
+// in order. Each change that cannot be made is said on standard error.
 void fusionner(const Enregistrements &charges, const int origine[], int nb_origines, const Enregistrements &miens,
                const Libelles &l, Enregistrements *fichier);
 

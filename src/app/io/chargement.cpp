@@ -114,12 +114,11 @@ Relecture relire(const char *chemin, const std::function<bool(FichierDonnees *f)
     if (inchange)
         return INCHANGE;
     FichierDonnees f;
-    bool plein = false;
     if (!relire_donnees(&f, chemin, fd)) {
         *cause = cause_errno();
         return RELECTURE_ECHOUEE;
     }
-    plein = lire(&f);
+    const bool plein = lire(&f);
     *cause = Cause{f.lecteur.erreur};
     if (*cause)
         return RELECTURE_ECHOUEE;

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 
 #include "chemin.h"
 #include "disque.h"
@@ -41,8 +41,8 @@ struct Fiche {
     bool present = false;
     bool connu = false;
     uint64_t empreinte = FNV_DEPART;
-    // Why its saves are refused (an errno, or ECHEC_NON_ORDINAIRE), 0 when
-    // they are not, and the file that cause concerns.
+    // Why its saves are refused, AUCUNE_CAUSE when they are not, and the
+    // file that cause concerns.
     Cause refus = AUCUNE_CAUSE;
     std::string en_cause;
     // What the merge needs: the records the load read, and the origin of
@@ -50,7 +50,7 @@ struct Fiche {
     Enregistrements lus;
     int origine[ENREGISTREMENTS_MAX];
     int nb_origines = 0;
-    // Where the walk of the save under way led; why it failed (an errno).
+    // Where the walk of the save under way led, or why it failed.
     bool parcouru = false;
     Cause echec_du_parcours = AUCUNE_CAUSE;
     Emplacement lieu;
