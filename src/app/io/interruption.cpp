@@ -4,14 +4,14 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "verrou.h"
-
 static const int INTERRUPTIONS[] = {SIGTERM, SIGINT, SIGHUP};
 
 // How many saves are under way (nested), and the first signal that came
 // during them, 0 for none. The handler reads the one and sets the other.
 static volatile sig_atomic_t sauvegardes = 0;
 static volatile sig_atomic_t recue = 0;
+
+static void (*a_lacher)(void) = nullptr;
 
 // Dies of `s` as if the program had no handler for it.
 [[noreturn]] static void mourir(int s)
@@ -86,6 +86,12 @@ bool interruption_recue(void)
 void finir_sur_interruption(void)
 {
     const int s = recue;
-    lacher_la_tenue();
+    if (a_lacher)
+        a_lacher();
     mourir(s);
+}
+
+void lacher_avant_de_finir(void (*lacher)(void))
+{
+    a_lacher = lacher;
 }

@@ -21,7 +21,10 @@ void sortir_de_sauvegarde(void);
 bool interruption_recue(void);
 
 // Ends the run of the signal that came, from a save that has undone what it
-// began: the lock let go and the held lines said first.
+// began: what the save holds let go first (see lacher_avant_de_finir).
 [[noreturn]] void finir_sur_interruption(void);
+// What a save that a signal ends lets go before the run ends: given by the
+// lock's module as it takes a lock (the lock, and the lines held under it).
+void lacher_avant_de_finir(void (*lacher)(void));
 
 #endif

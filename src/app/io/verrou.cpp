@@ -339,17 +339,6 @@ static struct {
     size_t dit = 0;       // what the save had said when it was found so
 } tenu;
 
-// Once the lock is taken, and until it is let go, the save writes nothing
-// (a stream that does not take its bytes would hold the other saves as
-// long) and a signal that would end the run waits for it.
-static int tenir(int verrou)
-{
-    entrer_en_sauvegarde();
-    sortie_retenir();
-    tenu.fd = verrou;
-    return verrou;
-}
-
 static void lacher_le_verrou(void)
 {
     if (tenu.fd < 0)
@@ -358,6 +347,26 @@ static void lacher_le_verrou(void)
     tenu.fd = -1;
     if (!arret_retenu_avant)
         retenir_arret(false);
+}
+
+// For a save that a signal ends: the lock let go, if one is held, and the
+// held lines said.
+static void lacher_la_tenue(void)
+{
+    lacher_le_verrou();
+    sortie_rendre();
+}
+
+// Once the lock is taken, and until it is let go, the save writes nothing
+// (a stream that does not take its bytes would hold the other saves as
+// long) and a signal that would end the run waits for it.
+static int tenir(int verrou)
+{
+    entrer_en_sauvegarde();
+    lacher_avant_de_finir(lacher_la_tenue);
+    sortie_retenir();
+    tenu.fd = verrou;
+    return verrou;
 }
 
 // Whether the lock held is the file at the lock's name in `dossier`.
@@ -467,12 +476,6 @@ void rendre_verrou(int verrou)
         return;
     lacher_le_verrou();
     sortir_de_sauvegarde();
-    sortie_rendre();
-}
-
-void lacher_la_tenue(void)
-{
-    lacher_le_verrou();
     sortie_rendre();
 }
 

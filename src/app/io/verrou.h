@@ -34,9 +34,6 @@ const int SANS_VERROU = -1;
 // lets it go, then says the lines in their order.
 int prendre_verrou(const char *chemin);
 void rendre_verrou(int verrou);
-// For a save that a signal ends: the lock let go, if one is held, and the
-// held lines said.
-void lacher_la_tenue(void);
 
 // The process that holds the lock of `inode` on the device `majeur`:`mineur`
 // by the system's table of locks `verrous` (the text of /proc/locks): the
